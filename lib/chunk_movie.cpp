@@ -1,0 +1,52 @@
+#include "lib/chunk_movie.h"
+
+#include <array>
+
+#include "lib/console.h"
+#include "lib/exit_report.h"
+
+BinaryFile OpenChunkMovie(const std::string& name, MovieHeader& header) {
+  std::optional<BinaryFile> opened = BinaryFile::OpenForReading(name);
+  if (!opened) HaltWithDetail(ErrorOpeningFile, name);
+  BinaryFile file = std::move(*opened);
+
+  std::array<char, MovieSignature.size()> signature{};
+  file.Read(signature.data(), signature.size());
+  if (std::string_view(signature.data(), signature.size()) != MovieSignature) {
+    HaltWithDetail(OwnMessage, "Invalid input file type");
+  }
+  std::uint8_t count[2];
+  file.Read(count, 2);
+  header.FrameCount = static_cast<std::uint16_t>(count[0] | count[1] << 8);
+  file.Read(&header.XSize, 1);
+  file.Read(&header.YSize, 1);
+  return file;
+}
+
+void ReadChunkFrame(BinaryFile& file, const MovieHeader& header, std::uint8_t* frame) {
+  file.Read(frame, header.FrameBytes());
+}
+
+BinaryFile CreateChunkMovie(const std::string& name, const MovieHeader& header) {
+  std::optional<BinaryFile> created = BinaryFile::Create(name);
+  if (!created) HaltWithDetail(ErrorOpeningFile, name);
+  BinaryFile file = std::move(*created);
+
+  file.Write(MovieSignature.data(), MovieSignature.size());
+  const std::uint8_t count[2] = {static_cast<std::uint8_t>(header.FrameCount & 0xFF),
+                                 static_cast<std::uint8_t>(header.FrameCount >> 8)};
+  file.Write(count, 2);
+  file.Write(&header.XSize, 1);
+  file.Write(&header.YSize, 1);
+  return file;
+}
+
+void WriteChunkFrame(BinaryFile& file, const MovieHeader& header, const std::uint8_t* frame) {
+  file.Write(frame, header.FrameBytes());
+}
+
+void PrintMovieHeader(unsigned frameCount, unsigned width, unsigned height) {
+  ConsoleWriteLine("Frames quantity: " + std::to_string(frameCount));
+  ConsoleWriteLine("X size: " + std::to_string(width));
+  ConsoleWriteLine("Y size: " + std::to_string(height));
+}

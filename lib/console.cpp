@@ -1,0 +1,31 @@
+#include "lib/console.h"
+
+#include <string>
+
+#include "lib/exit_report.h"
+#include "lib/program_platform.h"
+
+void PollBreak() {
+  Platform& platform = CurrentPlatform();
+  if (!platform.BreakPending()) return;
+  platform.ClearBreak();
+  platform.WriteConsole("^C\n");
+  HaltProgram(OwnMessage);
+}
+
+void ConsoleWrite(std::string_view text) {
+  PollBreak();
+  CurrentPlatform().WriteConsole(text);
+}
+
+void ConsoleWriteLine(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  ConsoleWrite(line);
+}
+
+void ConsoleWriteNumber(unsigned long value) { ConsoleWrite(std::to_string(value)); }
+
+void ConsoleColumnBack() { ConsoleWrite("\b"); }
+
+void ConsoleColumnOne() { ConsoleWrite("\r"); }

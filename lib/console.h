@@ -1,0 +1,18 @@
+#pragma once
+// Text console: plain bytes on standard output, flushed at every write.
+// One column back is a backspace, column 1 a carriage return. Every write
+// first looks for a pending break, which ends the program with code 255.
+
+#include <string_view>
+
+void ConsoleWrite(std::string_view text);
+void ConsoleWriteLine(std::string_view text = {});
+void ConsoleWriteNumber(unsigned long value);
+void ConsoleColumnBack();  // the next character replaces the one before
+void ConsoleColumnOne();   // the next character goes to column 1 of this line
+
+// Ends the program with code 255 ("^C" and a line break first) if a break is pending.
+void PollBreak();
+
+// The turning progress character: "|/-\".
+inline constexpr std::string_view SpinnerChars = "|/-\\";

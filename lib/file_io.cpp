@@ -1,0 +1,147 @@
+#include "lib/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "lib/console.h"
+#include "lib/exit_report.h"
+
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+
+namespace {
+
+struct ErrnoRow {
+  int Error;
+  std::uint16_t Code;
+};
+
+// Operating-system refusals and the rows of the message table they show.
+constexpr ErrnoRow ErrnoTable[] = {
+    {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},   {EMFILE, 4},  {ENFILE, 4},
+    {EACCES, 5},  {EPERM, 5},   {EISDIR, 5},       {EBADF, 6},   {EINVAL, 12}, {ENODEV, 15},
+    {ENXIO, 15},  {EROFS, 150}, {ESPIPE, 156},     {EIO, 162},   {ENOSPC, DiskWriteError},
+    {EFBIG, DiskWriteError},    {EDQUOT, DiskWriteError},        {ENOMEM, HeapOverflowError},
+};
+
+[[noreturn]] void FailWithErrno(int error) { HaltProgram(ExitCodeForErrno(error)); }
+
+void RequireOpen(int descriptor) {
+  if (descriptor < 0) HaltProgram(FileNotOpen);
+}
+
+// A signal interrupts a blocking call; the break it brings ends the program here.
+bool RetryAfterInterrupt() {
+  if (errno != EINTR) return false;
+  PollBreak();
+  return true;
+}
+
+}  // namespace
+
+std::uint16_t ExitCodeForErrno(int error) {
+  for (const ErrnoRow& row : ErrnoTable) {
+    if (row.Error == error) return row.Code;
+  }
+  return 162;  // any other device failure
+}
+
+BinaryFile::~BinaryFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+BinaryFile::BinaryFile(BinaryFile&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
+  if (this != &other) {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = std::exchange(other.descriptor_, -1);
+  }
+  return *this;
+}
+
+std::optional<BinaryFile> BinaryFile::OpenForReading(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  int descriptor;
+  do {
+    descriptor = ::open(name.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
+  } while (descriptor < 0 && RetryAfterInterrupt());
+  if (descriptor < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(descriptor);
+    return std::nullopt;
+  }
+  return BinaryFile(descriptor);
+}
+
+std::optional<BinaryFile> BinaryFile::Create(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  int descriptor;
+  do {
+    descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY | O_CLOEXEC, 0666);
+  } while (descriptor < 0 && RetryAfterInterrupt());
+  if (descriptor < 0) return std::nullopt;
+  return BinaryFile(descriptor);
+}
+
+std::size_t BinaryFile::ReadUpTo(void* buffer, std::size_t count) {
+  RequireOpen(descriptor_);
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::read(descriptor_, bytes + done, count - done);
+    if (got < 0) {
+      if (RetryAfterInterrupt()) continue;
+      FailWithErrno(errno);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+void BinaryFile::Read(void* buffer, std::size_t count) {
+  if (ReadUpTo(buffer, count) != count) HaltProgram(DiskReadError);
+}
+
+void BinaryFile::Write(const void* buffer, std::size_t count) {
+  RequireOpen(descriptor_);
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t put = ::write(descriptor_, bytes + done, count - done);
+    if (put < 0) {
+      if (RetryAfterInterrupt()) continue;
+      FailWithErrno(errno);
+    }
+    if (put == 0) HaltProgram(DiskWriteError);
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+void BinaryFile::Seek(std::uint64_t position) {
+  RequireOpen(descriptor_);
+  if (::lseek(descriptor_, static_cast<off_t>(position), SEEK_SET) < 0) FailWithErrno(errno);
+}
+
+std::uint64_t BinaryFile::Size() {
+  RequireOpen(descriptor_);
+  struct stat info {};
+  if (::fstat(descriptor_, &info) != 0) FailWithErrno(errno);
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+void BinaryFile::Close() {
+  RequireOpen(descriptor_);
+  const int descriptor = std::exchange(descriptor_, -1);
+  if (::close(descriptor) != 0 && errno != EINTR) FailWithErrno(errno);
+}

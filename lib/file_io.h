@@ -1,0 +1,44 @@
+#pragma once
+// Binary files with checked operations. Opening reports failure to the caller
+// (the tools show code 32 with the name); every later read, write, seek, size
+// query and close is checked here and a failure ends the program through the
+// exit report: 100 for a short read, 101 for a short write (a full disk), 103
+// for an operation on a file that is not open, and the operating system's
+// refusals mapped to their rows of the message table. Writes go straight to
+// the file, so output written before a failure stays on disk.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class BinaryFile {
+ public:
+  BinaryFile() = default;
+  ~BinaryFile();  // a file still open is closed unchecked, as at the end of a process
+  BinaryFile(BinaryFile&& other) noexcept;
+  BinaryFile& operator=(BinaryFile&& other) noexcept;
+  BinaryFile(const BinaryFile&) = delete;
+  BinaryFile& operator=(const BinaryFile&) = delete;
+
+  // An existing regular file, for reading; nothing when it cannot be opened.
+  static std::optional<BinaryFile> OpenForReading(const std::string& name);
+  // A new empty file, replacing one of that name; nothing when it cannot be created.
+  static std::optional<BinaryFile> Create(const std::string& name);
+
+  bool IsOpen() const { return descriptor_ >= 0; }
+
+  void Read(void* buffer, std::size_t count);            // exactly count bytes, else 100
+  std::size_t ReadUpTo(void* buffer, std::size_t count);  // fewer only at the end of the file
+  void Write(const void* buffer, std::size_t count);      // exactly count bytes, else 101
+  void Seek(std::uint64_t position);
+  std::uint64_t Size();
+  void Close();
+
+ private:
+  explicit BinaryFile(int descriptor) : descriptor_(descriptor) {}
+  int descriptor_ = -1;
+};
+
+// The exit code for an operating-system error number.
+std::uint16_t ExitCodeForErrno(int error);

@@ -1,0 +1,108 @@
+#include "packer/deltapress.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "lib/chunk_movie.h"
+#include "lib/console.h"
+#include "lib/exit_report.h"
+#include "lib/path_split.h"
+#include "packer/packed_movie.h"
+
+namespace {
+
+constexpr std::uint16_t NoFrameLimit = 65535;
+
+void PrintUsage() {
+  ConsoleWriteLine("Chunk movies packer v3.1");
+  ConsoleWriteLine();
+  ConsoleWriteLine("Usage: DELTAPRESS <Movie_name.CMV> [<Output_name.PMV> [<Frames_1>..<Frames_N>]]");
+  ConsoleWriteLine("<Frames_x> - specify frames quantity to save in X-th file");
+  ConsoleWriteLine();
+}
+
+BinaryFile CreateOutput(const std::string& name) {
+  std::optional<BinaryFile> created = BinaryFile::Create(name);
+  if (!created) HaltWithDetail(ErrorOpeningFile, name);
+  return std::move(*created);
+}
+
+std::string NumberedName(const std::string& prefix, unsigned number) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%02u", number);
+  return prefix + digits + ".pmv";
+}
+
+void Pack(const Arguments& parameters) {
+  const std::size_t parameterCount = parameters.size();
+  const std::string& inputName = parameters[0];
+  // Parameter 2 is the output name unless it reads as a number, when it is the first count.
+  const bool namedOutput = parameterCount >= 2 && !ParseCommandNumber(parameters[1]);
+  const std::size_t countsStart = namedOutput ? 2 : 1;
+  const bool numbered = parameterCount > countsStart;
+  const PathParts baseParts = SplitPath(namedOutput ? parameters[1] : inputName);
+
+  MovieHeader header;
+  BinaryFile input = OpenChunkMovie(inputName, header);
+  PrintMovieHeader(header.FrameCount, header.XSize, header.YSize);
+  ConsoleWrite("Packing movie...  ");
+
+  unsigned fileNumber = 0;
+  std::uint16_t framesLeft = 0;
+  std::size_t spinner = 0;
+  BinaryFile output;
+  if (!numbered) {
+    framesLeft = NoFrameLimit;
+    output = CreateOutput(namedOutput ? parameters[1] : baseParts.Directory + baseParts.Name + ".pmv");
+  }
+  const std::string namePrefix = baseParts.Directory + baseParts.Name.substr(0, 6);
+
+  // Buffers are sized from the header, so every frame up to 255 x 255 fits.
+  const std::size_t chunks = header.FrameBytes();
+  std::vector<std::uint8_t> current(chunks);
+  FrameDeltaCoder coder(chunks);
+
+  for (unsigned frame = 1; frame <= header.FrameCount; ++frame) {
+    if (framesLeft == 0) {
+      const std::size_t countIndex = countsStart + fileNumber;
+      if (countIndex < parameterCount) {
+        const std::optional<std::uint16_t> count = ParseCommandNumber(parameters[countIndex]);
+        if (!count) HaltWithDetail(OwnMessage, "Invalid parameter: " + parameters[countIndex]);
+        framesLeft = *count;
+      } else {
+        framesLeft = NoFrameLimit;
+      }
+      ++fileNumber;
+      output = CreateOutput(NumberedName(namePrefix, fileNumber));
+    }
+    ReadChunkFrame(input, header, current.data());
+    coder.Code(current.data());
+    output.Write(coder.Mask().data(), coder.Mask().size());
+    output.Write(coder.Levels(), coder.LevelBytes());
+
+    spinner = (spinner + 1) % 4;
+    ConsoleWrite(std::string{'\b', SpinnerChars[spinner]});
+
+    --framesLeft;  // a count of 0 wraps to 65535 here: that file takes the rest
+    if (framesLeft == 0 && frame < header.FrameCount) output.Close();
+  }
+  ConsoleColumnBack();
+  ConsoleWriteLine("Done");
+
+  input.Close();
+  if (output.IsOpen()) output.Close();
+}
+
+}  // namespace
+
+int RunDeltaPress(const Arguments& arguments, Platform& platform) {
+  return RunProgram(platform, [&] {
+    if (arguments.empty()) {
+      PrintUsage();
+      HaltProgram(ExitOk);
+    }
+    Pack(arguments);
+    HaltProgram(ExitOk);
+  });
+}

@@ -1,0 +1,58 @@
+#pragma once
+// A VGA adapter emulated in memory: the video mode, the 256-entry DAC with
+// 6-bit components, the 64000 bytes of video memory and a vertical retrace
+// at the mode-13h rate. A ScreenBackend shows the picture and supplies keys;
+// the console and the break flag are left to the concrete platform.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/platform.h"
+
+inline constexpr double RetraceHz = 70.086;
+inline constexpr std::int64_t RetracePeriodNs = static_cast<std::int64_t>(1e9 / RetraceHz);
+
+// Where the picture goes: a window, a terminal, or nowhere.
+class ScreenBackend {
+ public:
+  virtual ~ScreenBackend() = default;
+  virtual void EnterGraphics() = 0;  // mode 19 was set
+  virtual void LeaveGraphics() = 0;  // mode 3 was set again
+  // Shows the picture; called at a retrace, only when something changed.
+  virtual void Present(const std::uint8_t* videoMemory, const Dac& dac) = 0;
+  // False when nothing is shown: the retrace is then not waited for.
+  virtual bool ShowsPicture() const = 0;
+  virtual bool KeyAvailable() = 0;
+  virtual void FlushKeyboard() = 0;
+};
+
+// The standard VGA power-on palette of mode 13h (entry 0 black).
+const Dac& DefaultVgaPalette();
+
+class EmulatedVga : public Platform {
+ public:
+  EmulatedVga(ScreenBackend& backend, Clock& clock);
+
+  std::uint8_t GetVideoMode() override;
+  void SetVideoMode(std::uint8_t mode) override;
+  void SetDacEntry(std::uint8_t index, Rgb colour) override;
+  Rgb GetDacEntry(std::uint8_t index) override;
+  std::uint8_t* VideoMemory() override;
+  void VideoMemoryWritten() override;
+  void WaitRetrace() override;
+  bool KeyAvailable() override;
+  void FlushKeyboard() override;
+
+  std::uint64_t RetraceCount() const { return retraceCount_; }
+  const Dac& CurrentDac() const { return dac_; }
+
+ private:
+  ScreenBackend& backend_;
+  Clock& clock_;
+  std::uint8_t mode_ = TextMode;
+  Dac dac_{};
+  std::vector<std::uint8_t> videoMemory_;
+  bool pictureChanged_ = false;
+  std::uint64_t retraceCount_ = 0;
+};

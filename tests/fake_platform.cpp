@@ -1,0 +1,25 @@
+#include "tests/fake_platform.h"
+
+#include <algorithm>
+
+bool FakePlatform::BreakPending() { return breakAtRetrace && RetraceCount() >= *breakAtRetrace; }
+
+void FakePlatform::VideoMemoryWritten() {
+  EmulatedVga::VideoMemoryWritten();
+  const std::uint8_t* memory = VideoMemory();
+  shown.push_back({RetraceCount(), std::vector<std::uint8_t>(memory, memory + ScreenBytes), CurrentDac()});
+}
+
+void FakePlatform::SetVideoMode(std::uint8_t mode) {
+  modesSet.push_back(mode);
+  EmulatedVga::SetVideoMode(mode);
+}
+
+bool FakePlatform::KeyAvailable() {
+  if (keyAtRetrace && RetraceCount() >= *keyAtRetrace) screen.keyWaiting = true;
+  if (RetraceCount() >= retraceLimit) {
+    ranOutOfRetraces = true;
+    screen.keyWaiting = true;
+  }
+  return EmulatedVga::KeyAvailable();
+}
