@@ -1,0 +1,1 @@
+#include "lib/bitmap_text.h"

@@ -1,0 +1,1 @@
+#include "lib/pcx_reader.h"
