@@ -1,6 +1,7 @@
 #include "packer/deltapress.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,9 +60,11 @@ void Pack(const Arguments& parameters) {
   const std::string namePrefix = baseParts.Directory + baseParts.Name.substr(0, 6);
 
   // Buffers are sized from the header, so every frame up to 255 x 255 fits.
-  const std::size_t chunks = header.FrameBytes();
-  std::vector<std::uint8_t> current(chunks);
-  FrameDeltaCoder coder(chunks);
+  // The frame before the first is all zero; after each frame the two buffers
+  // trade places instead of copying the frame.
+  std::vector<std::uint8_t> current(header.FrameBytes());
+  std::vector<std::uint8_t> previous(header.FrameBytes(), 0);
+  FrameDeltaCoder coder(header.FrameBytes());
 
   for (unsigned frame = 1; frame <= header.FrameCount; ++frame) {
     if (framesLeft == 0) {
@@ -77,9 +80,10 @@ void Pack(const Arguments& parameters) {
       output = CreateOutput(NumberedName(namePrefix, fileNumber));
     }
     ReadChunkFrame(input, header, current.data());
-    coder.Code(current.data());
+    coder.Code(current.data(), previous.data());
     output.Write(coder.Mask().data(), coder.Mask().size());
     output.Write(coder.Levels(), coder.LevelBytes());
+    current.swap(previous);
 
     spinner = (spinner + 1) % 4;
     ConsoleWrite(std::string{'\b', SpinnerChars[spinner]});

@@ -16,20 +16,29 @@
 #include <cstdint>
 #include <vector>
 
+// Which group coder runs; both give the same bytes.
+enum class GroupCoder {
+  Portable,  // eight chunks at a time in plain C++
+  Vector,    // 32 chunks per compare, one bit-extract per group (AVX2 and BMI2)
+};
+
+// The fastest coder this processor runs.
+GroupCoder BestGroupCoder();
+
 class FrameDeltaCoder {
  public:
-  explicit FrameDeltaCoder(std::size_t chunksPerFrame);
+  explicit FrameDeltaCoder(std::size_t chunksPerFrame, GroupCoder coder = BestGroupCoder());
 
-  // Codes one frame against the previous one, which it then replaces.
-  void Code(const std::uint8_t* frame);
+  // Codes one frame against the frame before it (both chunksPerFrame bytes).
+  // The caller keeps the previous frame, so no copy is made here.
+  void Code(const std::uint8_t* frame, const std::uint8_t* previous);
 
   const std::vector<std::uint8_t>& Mask() const { return mask_; }
   const std::uint8_t* Levels() const { return levels_.data(); }
   std::size_t LevelBytes() const { return levelBytes_; }
 
  private:
-  std::size_t chunks_;
-  std::vector<std::uint8_t> previous_;
+  GroupCoder coder_;
   std::vector<std::uint8_t> mask_;
   std::vector<std::uint8_t> levels_;
   std::size_t levelBytes_ = 0;
