@@ -24,8 +24,8 @@ std::optional<std::uint16_t> ParseCommandNumber(std::string_view text) {
   }
   if (pos == text.size()) return std::nullopt;
 
-  // Decimal: |value| up to 2^31 - 1, or 2^31 when negative. Hexadecimal: up to 2^32 - 1.
-  const std::uint64_t limit = base == 16 ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+  // The value, decimal or hexadecimal, must fit in 32 signed bits.
+  const std::uint64_t limit = negative ? 0x80000000ull : 0x7FFFFFFFull;
   std::uint64_t value = 0;
   for (; pos < text.size(); ++pos) {
     const int digit = DigitValue(text[pos], base);

@@ -1,8 +1,9 @@
 #pragma once
 // The number syntax shared by the tools' options and frame counts: leading
 // blanks, an optional "+" or "-", then decimal digits or "$" and hexadecimal
-// digits, and nothing after them. A decimal value must fit in 32 signed bits,
-// a hexadecimal one in 32 bits; the low 16 bits are taken as unsigned.
+// digits, and nothing after them. The value must fit in 32 signed bits
+// ("$7FFFFFFF" does, "$FFFFFFFF" does not); its low 16 bits are taken as
+// unsigned, so "-1" is 65535.
 
 #include <cstdint>
 #include <optional>
