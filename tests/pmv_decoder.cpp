@@ -1,0 +1,44 @@
+#include "tests/pmv_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+
+PmvFrames DecodePmv(const std::vector<std::uint8_t>& bytes, std::size_t chunks, std::size_t frameCount) {
+  const std::size_t groups = chunks / 8;
+  PmvFrames frames;
+  std::vector<std::uint8_t> frame(chunks, 0);
+  std::size_t at = 0;
+  for (std::size_t f = 0; f < frameCount; ++f) {
+    if (at + groups > bytes.size()) {
+      ADD_FAILURE() << "the mask of record " << f + 1 << " is cut off";
+      return frames;
+    }
+    const std::uint8_t* mask = bytes.data() + at;
+    std::size_t changed = 0;
+    for (std::size_t g = 0; g < groups; ++g) changed += static_cast<std::size_t>(std::popcount(mask[g]));
+    const std::size_t levelStart = at + groups;
+    if (levelStart + (changed + 1) / 2 > bytes.size()) {
+      ADD_FAILURE() << "the levels of record " << f + 1 << " are cut off";
+      return frames;
+    }
+    std::size_t level = 0;
+    for (std::size_t i = 0; i < groups * 8; ++i) {
+      if ((mask[i / 8] & (0x80 >> (i % 8))) == 0) continue;
+      const std::uint8_t pair = bytes[levelStart + level / 2];
+      frame[i] = level % 2 == 0 ? pair >> 4 : pair & 0x0F;
+      ++level;
+    }
+    if (changed % 2 == 1) EXPECT_EQ(bytes[levelStart + changed / 2] & 0x0F, 0) << "record " << f + 1;
+    at = levelStart + (changed + 1) / 2;
+    frames.push_back(frame);
+  }
+  EXPECT_EQ(at, bytes.size()) << "bytes after the last record";
+  return frames;
+}
+
+std::vector<std::uint8_t> AsPacked(const std::vector<std::uint8_t>& frame) {
+  std::vector<std::uint8_t> packed(frame.size(), 0);
+  for (std::size_t i = 0; i < frame.size() / 8 * 8; ++i) packed[i] = frame[i] & 0x0F;
+  return packed;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// A small PMV reader for the tests: it turns the records of a packed movie
+// back into frames, so that packing can be checked to round-trip exactly.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+using PmvFrames = std::vector<std::vector<std::uint8_t>>;
+
+// Decodes the records of one or more PMV files, concatenated in order, for
+// frames of `chunks` chunks. Chunks after the last whole group stay 0.
+// Fails the test (and returns what it has) when the bytes do not end exactly
+// after the last record.
+PmvFrames DecodePmv(const std::vector<std::uint8_t>& bytes, std::size_t chunks, std::size_t frameCount);
+
+// A frame as the packed movie holds it: the low four bits of every chunk in a
+// whole group of eight, 0 after them.
+std::vector<std::uint8_t> AsPacked(const std::vector<std::uint8_t>& frame);
