@@ -1,8 +1,8 @@
 # Shared helpers for the benchmark cases; sourced by bench/run.
 # Each case prints table rows with `row`: what, ours, the peer, the ratio, the goal.
 
-# measure VAR_PREFIX command...: runs the command once, sets PREFIX_wall, PREFIX_cpu (seconds)
-# and PREFIX_rss (peak KiB) from GNU time.
+# measure PREFIX command...: runs the command once under GNU time, sets PREFIX_wall, PREFIX_cpu
+# (seconds, 10 ms resolution) and PREFIX_rss (peak KiB).
 measure() {
   local prefix=$1
   shift
@@ -16,10 +16,27 @@ measure() {
   printf -v "${prefix}_rss" '%s' "$rss"
 }
 
-# best_of N PREFIX command...: the fastest wall time of N runs (and its CPU time and memory).
+# best_of N PREFIX command...: the fastest wall time of N runs, after two warm-up runs, with
+# hyperfine's microsecond timer when it is installed (GNU time otherwise); the CPU time is the
+# mean of the runs, the peak memory that of one run under GNU time.
 best_of() {
   local runs=$1 prefix=$2
   shift 2
+  if command -v hyperfine >/dev/null; then
+    local json
+    json=$(mktemp)
+    hyperfine -N --warmup 2 --runs "$runs" --export-json "$json" -- "$*" >/dev/null 2>&1 </dev/null || true
+    local fastest mean_cpu
+    read -r fastest mean_cpu < <(python3 -c 'import json, sys
+r = json.load(open(sys.argv[1]))["results"][0]
+print("%.4f %.4f" % (r["min"], r["user"] + r["system"]))' "$json")
+    rm -f "$json"
+    measure one "$@"
+    printf -v "${prefix}_wall" '%s' "$fastest"
+    printf -v "${prefix}_cpu" '%s' "$mean_cpu"
+    printf -v "${prefix}_rss" '%s' "$one_rss"
+    return
+  fi
   local best_wall="" best_cpu="" best_rss=""
   for ((i = 0; i < runs; i++)); do
     measure one "$@"

@@ -1,10 +1,17 @@
 # deltapress packing a 255 x 255 movie of over 200 MB, against reading it once with cat.
+# Both sides start from the page cache. The goal row sends the PMV to /dev/null, as cat sends
+# its copy there, so it weighs the packing against the reading; the next row writes a real file.
 movie="$WORK/big.cmv"
 "$BIN/bench/make_movie" "$movie" 3300 255 255
-cat "$movie" >/dev/null  # both runs start from the page cache
-best_of 3 cat cat "$movie"
-best_of 3 pack "$BIN/packer/deltapress" "$movie" "$WORK/big.pmv"
-size_mb=$(( $(stat -c %s "$movie") / 1000000 ))
+cat "$movie" >/dev/null
+best_of 20 cat cat "$movie"
+best_of 20 pack "$BIN/packer/deltapress" "$movie" /dev/null
+best_of 10 file "$BIN/packer/deltapress" "$movie" "$WORK/big.pmv"
+size_mb=$(($(stat -c %s "$movie") / 1000000))
+short_movie="$WORK/short.cmv"
+"$BIN/bench/make_movie" "$short_movie" 330 255 255
+measure short "$BIN/packer/deltapress" "$short_movie" /dev/null
 row "deltapress ${size_mb} MB movie vs cat (wall s)" "$pack_wall" "$cat_wall" "$(ratio "$pack_wall" "$cat_wall")" "<= 2"
-row "deltapress peak memory (KiB)" "$pack_rss" "$cat_rss" "" "flat in movie length"
-rm -f "$movie" "$WORK/big.pmv"
+row "deltapress ${size_mb} MB movie into a file vs cat (wall s)" "$file_wall" "$cat_wall" "$(ratio "$file_wall" "$cat_wall")" "(writes $(($(stat -c %s "$WORK/big.pmv") / 1000000)) MB)"
+row "deltapress peak memory, ${size_mb} MB vs $((size_mb / 10)) MB movie (KiB)" "$pack_rss" "$short_rss" "$(ratio "$pack_rss" "$short_rss")" "flat in movie length"
+rm -f "$movie" "$short_movie" "$WORK/big.pmv"
