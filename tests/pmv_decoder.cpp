@@ -29,7 +29,9 @@ PmvFrames DecodePmv(const std::vector<std::uint8_t>& bytes, std::size_t chunks, 
       frame[i] = level % 2 == 0 ? pair >> 4 : pair & 0x0F;
       ++level;
     }
-    if (changed % 2 == 1) EXPECT_EQ(bytes[levelStart + changed / 2] & 0x0F, 0) << "record " << f + 1;
+    if (changed % 2 == 1) {
+      EXPECT_EQ(bytes[levelStart + changed / 2] & 0x0F, 0) << "record " << f + 1;
+    }
     at = levelStart + (changed + 1) / 2;
     frames.push_back(frame);
   }
