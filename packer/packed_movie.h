@@ -11,12 +11,16 @@
 //
 // The previous frame of the first record is all zero; the last S mod 8
 // chunks of every frame are never compared and never stored.
+//
+// A record is made in two steps, so that parts of one frame can be gathered
+// apart and then packed together: GatherChanges writes the mask bytes and
+// the changed chunks one a byte, PairLevels puts those two to a byte.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// Which group coder runs; both give the same bytes.
+// Which coder runs; both give the same bytes.
 enum class GroupCoder {
   Portable,  // eight chunks at a time in plain C++
   Vector,    // 32 chunks per compare, one bit-extract per group (AVX2 and BMI2)
@@ -25,6 +29,21 @@ enum class GroupCoder {
 // The fastest coder this processor runs.
 GroupCoder BestGroupCoder();
 
+// Room GatherChanges needs for the changed chunks of `groups` groups.
+inline constexpr std::size_t GatherRoom(std::size_t groups) { return 8 * groups + 8; }
+
+// Compares `groups` groups of eight chunks with the same chunks of the frame
+// before: writes one mask byte per group and the byte of every changed chunk,
+// in chunk order, into `changed` (GatherRoom(groups) bytes). Returns the count
+// of changed chunks.
+std::size_t GatherChanges(GroupCoder coder, const std::uint8_t* frame, const std::uint8_t* previous,
+                          std::size_t groups, std::uint8_t* mask, std::uint8_t* changed);
+
+// Turns `count` gathered chunk bytes, in place, into their levels two to a byte
+// (count + 1 bytes of room). Returns the count of level bytes, (count + 1) div 2.
+std::size_t PairLevels(GroupCoder coder, std::uint8_t* levels, std::size_t count);
+
+// One whole frame at a time.
 class FrameDeltaCoder {
  public:
   explicit FrameDeltaCoder(std::size_t chunksPerFrame, GroupCoder coder = BestGroupCoder());
