@@ -58,12 +58,14 @@ BinaryFile::~BinaryFile() {
   if (descriptor_ >= 0) ::close(descriptor_);
 }
 
-BinaryFile::BinaryFile(BinaryFile&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+BinaryFile::BinaryFile(BinaryFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), regular_(std::exchange(other.regular_, false)) {}
 
 BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
   if (this != &other) {
     if (descriptor_ >= 0) ::close(descriptor_);
     descriptor_ = std::exchange(other.descriptor_, -1);
+    regular_ = std::exchange(other.regular_, false);
   }
   return *this;
 }
@@ -80,7 +82,7 @@ std::optional<BinaryFile> BinaryFile::OpenForReading(const std::string& name) {
     ::close(descriptor);
     return std::nullopt;
   }
-  return BinaryFile(descriptor);
+  return BinaryFile(descriptor, S_ISREG(info.st_mode));
 }
 
 std::optional<BinaryFile> BinaryFile::Create(const std::string& name) {
@@ -90,7 +92,8 @@ std::optional<BinaryFile> BinaryFile::Create(const std::string& name) {
     descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY | O_CLOEXEC, 0666);
   } while (descriptor < 0 && RetryAfterInterrupt());
   if (descriptor < 0) return std::nullopt;
-  return BinaryFile(descriptor);
+  struct stat info {};
+  return BinaryFile(descriptor, ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode));
 }
 
 std::size_t BinaryFile::ReadUpTo(void* buffer, std::size_t count) {
@@ -111,6 +114,21 @@ std::size_t BinaryFile::ReadUpTo(void* buffer, std::size_t count) {
 
 void BinaryFile::Read(void* buffer, std::size_t count) {
   if (ReadUpTo(buffer, count) != count) HaltProgram(DiskReadError);
+}
+
+void BinaryFile::ReadAt(std::uint64_t position, void* buffer, std::size_t count) {
+  RequireOpen(descriptor_);
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::pread(descriptor_, bytes + done, count - done, static_cast<off_t>(position + done));
+    if (got < 0) {
+      if (RetryAfterInterrupt()) continue;
+      FailWithErrno(errno);
+    }
+    if (got == 0) HaltProgram(DiskReadError);
+    done += static_cast<std::size_t>(got);
+  }
 }
 
 void BinaryFile::Write(const void* buffer, std::size_t count) {

@@ -27,8 +27,14 @@ class BinaryFile {
   static std::optional<BinaryFile> Create(const std::string& name);
 
   bool IsOpen() const { return descriptor_ >= 0; }
+  // A plain file on a disk, as opposed to a pipe or a device: one that can be
+  // read at any position, whose reads never wait.
+  bool IsRegularFile() const { return regular_; }
 
   void Read(void* buffer, std::size_t count);            // exactly count bytes, else 100
+  // Exactly count bytes from a position of a regular file, else 100; the file's
+  // own position stays. Several threads may read one file at once this way.
+  void ReadAt(std::uint64_t position, void* buffer, std::size_t count);
   std::size_t ReadUpTo(void* buffer, std::size_t count);  // fewer only at the end of the file
   void Write(const void* buffer, std::size_t count);      // exactly count bytes, else 101
   void Seek(std::uint64_t position);
@@ -36,8 +42,9 @@ class BinaryFile {
   void Close();
 
  private:
-  explicit BinaryFile(int descriptor) : descriptor_(descriptor) {}
+  BinaryFile(int descriptor, bool regular) : descriptor_(descriptor), regular_(regular) {}
   int descriptor_ = -1;
+  bool regular_ = false;
 };
 
 // The exit code for an operating-system error number.

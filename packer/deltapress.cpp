@@ -9,7 +9,7 @@
 #include "lib/console.h"
 #include "lib/exit_report.h"
 #include "lib/path_split.h"
-#include "packer/packed_movie.h"
+#include "packer/frame_packer.h"
 
 namespace {
 
@@ -60,11 +60,7 @@ void Pack(const Arguments& parameters) {
   const std::string namePrefix = baseParts.Directory + baseParts.Name.substr(0, 6);
 
   // Buffers are sized from the header, so every frame up to 255 x 255 fits.
-  // The frame before the first is all zero; after each frame the two buffers
-  // trade places instead of copying the frame.
-  std::vector<std::uint8_t> current(header.FrameBytes());
-  std::vector<std::uint8_t> previous(header.FrameBytes(), 0);
-  FrameDeltaCoder coder(header.FrameBytes());
+  FramePacker packer(input, header);
 
   for (unsigned frame = 1; frame <= header.FrameCount; ++frame) {
     if (framesLeft == 0) {
@@ -79,11 +75,9 @@ void Pack(const Arguments& parameters) {
       ++fileNumber;
       output = CreateOutput(NumberedName(namePrefix, fileNumber));
     }
-    ReadChunkFrame(input, header, current.data());
-    coder.Code(current.data(), previous.data());
-    output.Write(coder.Mask().data(), coder.Mask().size());
-    output.Write(coder.Levels(), coder.LevelBytes());
-    current.swap(previous);
+    packer.PackNext();
+    output.Write(packer.Mask().data(), packer.Mask().size());
+    output.Write(packer.Levels(), packer.LevelBytes());
 
     spinner = (spinner + 1) % 4;
     ConsoleWrite(std::string{'\b', SpinnerChars[spinner]});

@@ -286,6 +286,27 @@ TEST(DeltaPress, AMovieOneByteShortKeepsTheRecordsBeforeItsLastFrame) {
   EXPECT_EQ(DecodePmv(ReadFile(dir.Path("M.pmv")), 16, 2), Packed({frames[0], frames[1]}));
 }
 
+// Large frames are read in two parts at once; wherever the movie ends, the
+// records before the short frame are all out and the run ends with 100.
+TEST(DeltaPress, ALargeMovieCutAnywhereKeepsTheRecordsBeforeTheCut) {
+  const std::size_t chunks = 255 * 255;
+  const std::vector<Bytes> frames = ChangingFrames(3, chunks, 4);
+  const Bytes movie = MovieBytes(3, 255, 255, frames);
+  for (const std::size_t framesWhole : {1u, 2u}) {
+    for (const std::size_t into : {std::size_t{0}, std::size_t{100}, chunks / 2 + 9, chunks - 1}) {
+      SCOPED_TRACE(std::to_string(framesWhole) + " frames and " + std::to_string(into) + " bytes");
+      ScratchDir dir;
+      WriteFile(dir.Path("M.CMV"), Bytes(movie.begin(), movie.begin() + static_cast<long>(14 + framesWhole * chunks + into)));
+      const ToolRun run = Pack({dir.Path("M.CMV")});
+      EXPECT_EQ(run.ExitCode, 100);
+      EXPECT_EQ(run.Console, Header(3, 255, 255) + Spinner(static_cast<unsigned>(framesWhole)) +
+                                 "\nError 100: Disk read error\n");
+      EXPECT_EQ(DecodePmv(ReadFile(dir.Path("M.pmv")), chunks, framesWhole),
+                Packed(std::vector<Bytes>(frames.begin(), frames.begin() + static_cast<long>(framesWhole))));
+    }
+  }
+}
+
 TEST(DeltaPress, InputProblemsEndBeforeTheHeaderSummary) {
   ScratchDir dir;
   const ToolRun missing = Pack({dir.Path("NONE.CMV")});
