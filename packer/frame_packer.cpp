@@ -10,11 +10,11 @@ namespace {
 // part over would cost more than it saves.
 constexpr std::size_t SplitFrameChunks = 16384;
 
-// Waits until counter reaches value: a short spin first, because the other
-// thread's part takes microseconds and waking a sleeping processor takes about
-// as long again; then a proper wait.
+// Waits until counter reaches value: a spin first, because the other thread's
+// part takes microseconds and putting a processor to sleep and waking it again
+// takes longer than that; then, when the other thread is held up, a proper wait.
 void WaitFor(std::atomic<unsigned>& counter, unsigned value) {
-  for (int spin = 0; spin < 10000; ++spin) {  // about a quarter of a millisecond
+  for (int spin = 0; spin < 100000; ++spin) {  // a few milliseconds at most
     if (counter.load(std::memory_order_acquire) >= value) return;
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -47,8 +47,10 @@ FramePacker::~FramePacker() {
 
 void FramePacker::SetUpParts(std::size_t count) {
   const std::size_t groups = mask_.size();
-  // The first part a whole number of four-group steps of the vector coder.
-  const std::size_t firstGroups = count == 1 ? groups : groups / 2 / 4 * 4;
+  // This thread also merges, pairs and writes the record, so it takes the
+  // smaller part: 45 % of the groups, a whole number of the vector coder's
+  // four-group steps.
+  const std::size_t firstGroups = count == 1 ? groups : groups * 45 / 100 / 4 * 4;
   parts_.assign(count, Part{});
   for (std::size_t p = 0; p < count; ++p) {
     Part& part = parts_[p];
