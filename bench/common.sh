@@ -16,9 +16,10 @@ measure() {
   printf -v "${prefix}_rss" '%s' "$rss"
 }
 
-# best_of N PREFIX command...: the fastest wall time of N runs, after two warm-up runs, with
-# hyperfine's microsecond timer when it is installed (GNU time otherwise); the CPU time is the
-# mean of the runs, the peak memory that of one run under GNU time.
+# best_of N PREFIX command...: the fastest wall time of N runs (PREFIX_wall) and their median
+# (PREFIX_median), after two warm-up runs, with hyperfine's microsecond timer when it is
+# installed (GNU time otherwise); the CPU time is the mean of the runs, the peak memory that
+# of one run under GNU time.
 best_of() {
   local runs=$1 prefix=$2
   shift 2
@@ -26,25 +27,28 @@ best_of() {
     local json
     json=$(mktemp)
     hyperfine -N --warmup 2 --runs "$runs" --export-json "$json" -- "$*" >/dev/null 2>&1 </dev/null || true
-    local fastest mean_cpu
-    read -r fastest mean_cpu < <(python3 -c 'import json, sys
+    local fastest median mean_cpu
+    read -r fastest median mean_cpu < <(python3 -c 'import json, sys
 r = json.load(open(sys.argv[1]))["results"][0]
-print("%.4f %.4f" % (r["min"], r["user"] + r["system"]))' "$json")
+print("%.4f %.4f %.4f" % (r["min"], r["median"], r["user"] + r["system"]))' "$json")
     rm -f "$json"
     measure one "$@"
     printf -v "${prefix}_wall" '%s' "$fastest"
+    printf -v "${prefix}_median" '%s' "$median"
     printf -v "${prefix}_cpu" '%s' "$mean_cpu"
     printf -v "${prefix}_rss" '%s' "$one_rss"
     return
   fi
-  local best_wall="" best_cpu="" best_rss=""
+  local best_wall="" best_cpu="" best_rss="" walls=()
   for ((i = 0; i < runs; i++)); do
     measure one "$@"
+    walls+=("$one_wall")
     if [ -z "$best_wall" ] || (($(echo "$one_wall < $best_wall" | bc -l))); then
       best_wall=$one_wall best_cpu=$one_cpu best_rss=$one_rss
     fi
   done
   printf -v "${prefix}_wall" '%s' "$best_wall"
+  printf -v "${prefix}_median" '%s' "$(printf '%s\n' "${walls[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")"
   printf -v "${prefix}_cpu" '%s' "$best_cpu"
   printf -v "${prefix}_rss" '%s' "$best_rss"
 }
