@@ -136,7 +136,11 @@ std::uint16_t ExitReport(std::uint16_t exitCode) {
   ReportWrite(text);
 
   CleanupProc hook = std::exchange(state.CleanupHook, NoCleanup);
-  if (hook) hook();
+  // The program is ending with this code whatever the hook meets on its way.
+  try {
+    if (hook) hook();
+  } catch (...) {
+  }
   return exitCode;
 }
 

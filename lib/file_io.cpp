@@ -59,12 +59,15 @@ BinaryFile::~BinaryFile() {
 }
 
 BinaryFile::BinaryFile(BinaryFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), regular_(std::exchange(other.regular_, false)) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      forWriting_(other.forWriting_),
+      regular_(std::exchange(other.regular_, false)) {}
 
 BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
   if (this != &other) {
     if (descriptor_ >= 0) ::close(descriptor_);
     descriptor_ = std::exchange(other.descriptor_, -1);
+    forWriting_ = other.forWriting_;
     regular_ = std::exchange(other.regular_, false);
   }
   return *this;
@@ -82,7 +85,7 @@ std::optional<BinaryFile> BinaryFile::OpenForReading(const std::string& name) {
     ::close(descriptor);
     return std::nullopt;
   }
-  return BinaryFile(descriptor, S_ISREG(info.st_mode));
+  return BinaryFile(descriptor, false, S_ISREG(info.st_mode));
 }
 
 std::optional<BinaryFile> BinaryFile::Create(const std::string& name) {
@@ -93,11 +96,21 @@ std::optional<BinaryFile> BinaryFile::Create(const std::string& name) {
   } while (descriptor < 0 && RetryAfterInterrupt());
   if (descriptor < 0) return std::nullopt;
   struct stat info {};
-  return BinaryFile(descriptor, ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode));
+  return BinaryFile(descriptor, true, ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode));
+}
+
+void BinaryFile::RequireInput() const {
+  RequireOpen(descriptor_);
+  if (forWriting_) HaltProgram(FileNotOpenForInput);
+}
+
+void BinaryFile::RequireOutput() const {
+  RequireOpen(descriptor_);
+  if (!forWriting_) HaltProgram(FileNotOpenForOutput);
 }
 
 std::size_t BinaryFile::ReadUpTo(void* buffer, std::size_t count) {
-  RequireOpen(descriptor_);
+  RequireInput();
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
@@ -117,7 +130,7 @@ void BinaryFile::Read(void* buffer, std::size_t count) {
 }
 
 void BinaryFile::ReadAt(std::uint64_t position, void* buffer, std::size_t count) {
-  RequireOpen(descriptor_);
+  RequireInput();
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
@@ -132,7 +145,7 @@ void BinaryFile::ReadAt(std::uint64_t position, void* buffer, std::size_t count)
 }
 
 void BinaryFile::Write(const void* buffer, std::size_t count) {
-  RequireOpen(descriptor_);
+  RequireOutput();
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   std::size_t done = 0;
   while (done < count) {

@@ -3,8 +3,9 @@
 // (the tools show code 32 with the name); every later read, write, seek, size
 // query and close is checked here and a failure ends the program through the
 // exit report: 100 for a short read, 101 for a short write (a full disk), 103
-// for an operation on a file that is not open, and the operating system's
-// refusals mapped to their rows of the message table. Writes go straight to
+// for an operation on a file that is not open, 104 for reading a file created
+// for writing, 105 for writing a file opened for reading, and the operating
+// system's refusals mapped to their rows of the message table. Writes go straight to
 // the file, so output written before a failure stays on disk.
 
 #include <cstddef>
@@ -42,8 +43,12 @@ class BinaryFile {
   void Close();
 
  private:
-  BinaryFile(int descriptor, bool regular) : descriptor_(descriptor), regular_(regular) {}
+  BinaryFile(int descriptor, bool forWriting, bool regular)
+      : descriptor_(descriptor), forWriting_(forWriting), regular_(regular) {}
+  void RequireInput() const;
+  void RequireOutput() const;
   int descriptor_ = -1;
+  bool forWriting_ = false;
   bool regular_ = false;
 };
 

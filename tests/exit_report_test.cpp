@@ -98,6 +98,16 @@ TEST(ExitReport, GraphicsModeIsLeftBeforeTheTextAndTextModeIsNotSetAgain) {
   EXPECT_TRUE(text.modesSet.empty());
 }
 
+TEST(ExitReport, AHookThatFailsChangesNothingAndTheReportRunsOnce) {
+  FakePlatform platform;
+  const int code = RunProgram(platform, [] {
+    SetCleanupHook([] { HaltProgram(101); });
+    HaltProgram(32);
+  });
+  EXPECT_EQ(code, 32);
+  EXPECT_EQ(platform.console, "\nError 32: Error opening file\n");
+}
+
 TEST(ExitReport, ABreakEndsWithCode255AfterCaretC) {
   FakePlatform platform;
   platform.breakAtRetrace = 0;

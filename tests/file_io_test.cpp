@@ -99,6 +99,37 @@ TEST(FileIo, EveryOperationOnAFileThatIsNotOpenEndsWith103) {
   }
 }
 
+TEST(FileIo, ReadingAnOutputOrWritingAnInputEndsWith104Or105) {
+  ScratchDir dir;
+  WriteFile(dir.Path("in"), {1, 2, 3});
+  const Ending reading = RunBody([&] {
+    BinaryFile file = *BinaryFile::Create(dir.Path("out"));
+    std::uint8_t b;
+    file.Read(&b, 1);
+  });
+  EXPECT_EQ(reading.Code, 104);
+  EXPECT_EQ(reading.Console, "\nError 104: File not open for input\n");
+  const Ending writing = RunBody([&] { BinaryFile::OpenForReading(dir.Path("in"))->Write("x", 1); });
+  EXPECT_EQ(writing.Code, 105);
+  EXPECT_EQ(writing.Console, "\nError 105: File not open for output\n");
+}
+
+TEST(FileIo, ReadAtReadsAPositionAndKeepsTheFilePosition) {
+  ScratchDir dir;
+  WriteFile(dir.Path("five"), {1, 2, 3, 4, 5});
+  const Ending ending = RunBody([&] {
+    BinaryFile file = *BinaryFile::OpenForReading(dir.Path("five"));
+    EXPECT_TRUE(file.IsRegularFile());
+    std::uint8_t buffer[2] = {};
+    file.ReadAt(3, buffer, 2);
+    EXPECT_EQ(buffer[0], 4);
+    file.Read(buffer, 1);
+    EXPECT_EQ(buffer[0], 1);
+    file.ReadAt(4, buffer, 2);  // one byte short
+  });
+  EXPECT_EQ(ending.Code, 100);
+}
+
 TEST(FileIo, OperatingSystemErrorsMapToTheirRows) {
   const std::pair<int, std::uint16_t> rows[] = {
       {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4},    {EACCES, 5},   {EPERM, 5},   {EBADF, 6},
