@@ -35,11 +35,19 @@ void AppendRgb(std::string& out, std::uint32_t rgb) {
 
 std::uint8_t Expand6To8(std::uint8_t value) { return static_cast<std::uint8_t>((value << 2) | (value >> 4)); }
 
-// Cut points of `count` samples over `length` pixels; each sample at least one pixel wide.
-std::vector<int> SampleEdges(int count, int length) {
-  std::vector<int> edges(static_cast<std::size_t>(count) + 1);
-  for (int i = 0; i <= count; ++i) edges[static_cast<std::size_t>(i)] = static_cast<int>(std::int64_t{i} * length / count);
-  return edges;
+// Box filter from `length` pixels to `count` samples: each sample covers an
+// equal stretch of the picture and weighs every pixel by the part it covers.
+std::vector<std::vector<FilterTap>> BoxFilter(int count, int length) {
+  std::vector<std::vector<FilterTap>> taps(static_cast<std::size_t>(count));
+  const double step = static_cast<double>(length) / count;
+  for (int i = 0; i < count; ++i) {
+    const double from = i * step, to = from + step;
+    for (int pixel = static_cast<int>(from); pixel < length && pixel < to; ++pixel) {
+      const double covered = std::min<double>(pixel + 1, to) - std::max<double>(pixel, from);
+      if (covered > 0) taps[static_cast<std::size_t>(i)].push_back({pixel, static_cast<float>(covered / step)});
+    }
+  }
+  return taps;
 }
 
 }  // namespace
@@ -110,39 +118,49 @@ void TerminalBackend::Present(const std::uint8_t* videoMemory, const Dac& dac) {
   Write(out_);
 }
 
-// Each half cell shows the mean colour of the pixels it covers.
+// Each half cell shows the mean colour of the part of the picture it covers.
 void TerminalBackend::Sample(const std::uint8_t* videoMemory, const Dac& dac) {
-  std::uint8_t red[256], green[256], blue[256];
-  for (int i = 0; i < 256; ++i) {
-    red[i] = Expand6To8(dac[static_cast<std::size_t>(i)].Red);
-    green[i] = Expand6To8(dac[static_cast<std::size_t>(i)].Green);
-    blue[i] = Expand6To8(dac[static_cast<std::size_t>(i)].Blue);
+  float colours[256][3];
+  for (std::size_t i = 0; i < 256; ++i) {
+    colours[i][0] = Expand6To8(dac[i].Red);
+    colours[i][1] = Expand6To8(dac[i].Green);
+    colours[i][2] = Expand6To8(dac[i].Blue);
   }
-  const int width = layout_.Width, halves = 2 * layout_.Height;
-  const std::vector<int> columnEdges = SampleEdges(width, ScreenWidth);
-  const std::vector<int> rowEdges = SampleEdges(halves, ScreenHeight);
-  cells_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(layout_.Height), Cell{});
-  std::vector<std::uint32_t> sums(static_cast<std::size_t>(width) * 3);
-
-  for (int half = 0; half < halves; ++half) {
-    std::fill(sums.begin(), sums.end(), 0);
-    int y0 = rowEdges[static_cast<std::size_t>(half)], y1 = rowEdges[static_cast<std::size_t>(half) + 1];
-    if (y1 == y0) y1 = std::min(y0 + 1, ScreenHeight), y0 = y1 - 1;
-    for (int column = 0; column < width; ++column) {
-      int x0 = columnEdges[static_cast<std::size_t>(column)], x1 = columnEdges[static_cast<std::size_t>(column) + 1];
-      if (x1 == x0) x1 = std::min(x0 + 1, ScreenWidth), x0 = x1 - 1;
-      std::uint32_t r = 0, g = 0, b = 0;
-      for (int y = y0; y < y1; ++y) {
-        const std::uint8_t* pixel = videoMemory + y * ScreenWidth + x0;
-        for (int x = x0; x < x1; ++x, ++pixel) {
-          r += red[*pixel];
-          g += green[*pixel];
-          b += blue[*pixel];
-        }
+  const std::size_t width = static_cast<std::size_t>(layout_.Width);
+  const std::size_t halves = 2 * static_cast<std::size_t>(layout_.Height);
+  if (columnTaps_.size() != width || rowTaps_.size() != halves) {
+    columnTaps_ = BoxFilter(layout_.Width, ScreenWidth);
+    rowTaps_ = BoxFilter(2 * layout_.Height, ScreenHeight);
+  }
+  // Across first: every picture row becomes `width` colours.
+  narrowRows_.assign(ScreenHeight * width * 3, 0.0f);
+  for (std::size_t y = 0; y < ScreenHeight; ++y) {
+    const std::uint8_t* row = videoMemory + y * ScreenWidth;
+    float* out = &narrowRows_[y * width * 3];
+    for (std::size_t column = 0; column < width; ++column, out += 3) {
+      for (const FilterTap& tap : columnTaps_[column]) {
+        const float* colour = colours[row[tap.Pixel]];
+        out[0] += tap.Weight * colour[0];
+        out[1] += tap.Weight * colour[1];
+        out[2] += tap.Weight * colour[2];
       }
-      const std::uint32_t count = static_cast<std::uint32_t>((y1 - y0) * (x1 - x0));
-      const std::uint32_t rgb = ((r + count / 2) / count) << 16 | ((g + count / 2) / count) << 8 | ((b + count / 2) / count);
-      Cell& cell = cells_[static_cast<std::size_t>(half / 2 * width + column)];
+    }
+  }
+  // Then down: every half cell from the rows it covers.
+  cells_.assign(width * static_cast<std::size_t>(layout_.Height), Cell{});
+  std::vector<float> sum(width * 3);
+  for (std::size_t half = 0; half < halves; ++half) {
+    std::fill(sum.begin(), sum.end(), 0.0f);
+    for (const FilterTap& tap : rowTaps_[half]) {
+      const float* in = &narrowRows_[static_cast<std::size_t>(tap.Pixel) * width * 3];
+      for (std::size_t i = 0; i < width * 3; ++i) sum[i] += tap.Weight * in[i];
+    }
+    for (std::size_t column = 0; column < width; ++column) {
+      auto channel = [&](std::size_t c) {
+        return static_cast<std::uint32_t>(std::clamp(sum[column * 3 + c] + 0.5f, 0.0f, 255.0f));
+      };
+      const std::uint32_t rgb = channel(0) << 16 | channel(1) << 8 | channel(2);
+      Cell& cell = cells_[half / 2 * width + column];
       (half % 2 == 0 ? cell.Top : cell.Bottom) = rgb;
     }
   }

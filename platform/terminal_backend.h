@@ -25,6 +25,12 @@ struct TerminalLayout {
 };
 TerminalLayout FitPicture(int columns, int rows);
 
+// One picture pixel's share of a cell half, along one axis.
+struct FilterTap {
+  int Pixel;
+  float Weight;
+};
+
 class TerminalBackend final : public ScreenBackend {
  public:
   TerminalBackend(int inputFd, int outputFd);
@@ -57,6 +63,8 @@ class TerminalBackend final : public ScreenBackend {
   TerminalLayout layout_;
   std::vector<Cell> cells_, shownCells_;  // row-major, layout_.Width x layout_.Height
   std::vector<bool> shownValid_;
+  std::vector<std::vector<FilterTap>> columnTaps_, rowTaps_;
+  std::vector<float> narrowRows_;
   std::string out_;
   std::uint64_t bytesWritten_ = 0;
 };
