@@ -15,7 +15,7 @@ inline constexpr int ChunkSize = 4;
 inline constexpr std::uint8_t ChunkThresholds[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
 inline int ChunkLevel(int column, int row, int frame) {
-  const double cx = 40 + 28 * std::sin(frame * 0.05), cy = 25 + 16 * std::cos(frame * 0.037);
+  const double cx = 40 + 28 * std::sin(frame * 0.1), cy = 25 + 16 * std::cos(frame * 0.073);
   const double distance = std::hypot(column - cx, row - cy);
   const int blob = distance < 12 ? static_cast<int>(15 - distance) : 0;
   const int gradient = column / 20;
