@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr char EnterScreenSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 constexpr char UpperHalfBlock[] = "\u2580";
 
 // A terminal cell is about twice as high as wide, so a half block is square.
@@ -79,15 +78,13 @@ TerminalLayout TerminalBackend::CurrentLayout() const {
 
 void TerminalBackend::EnterGraphics() {
   inputIsTerminal_ = ::tcgetattr(input_, &saved_) == 0;
-  ArmTerminalGuard(input_, inputIsTerminal_ ? &saved_ : nullptr, output_);
-  if (inputIsTerminal_) {
-    termios raw = saved_;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);  // ISIG stays: Ctrl-C breaks
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    ::tcsetattr(input_, TCSANOW, &raw);
-  }
+  termios raw = saved_;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);  // ISIG stays: Ctrl-C breaks
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  ArmTerminalGuard(input_, inputIsTerminal_ ? &saved_ : nullptr, inputIsTerminal_ ? &raw : nullptr, output_);
+  if (inputIsTerminal_) ::tcsetattr(input_, TCSANOW, &raw);
   inGraphics_ = true;
   layout_ = {};  // the first picture lays itself out and draws every cell
   Write(EnterScreenSequence);
@@ -101,7 +98,11 @@ void TerminalBackend::LeaveGraphics() {
   DisarmTerminalGuard();
 }
 
-bool TerminalBackend::NeedsRedraw() { return inGraphics_ && CurrentLayout() != layout_; }
+bool TerminalBackend::NeedsRedraw() {
+  if (!inGraphics_) return false;
+  if (TakeResumedFromStop()) layout_ = {};  // back from Ctrl-Z on a cleared screen
+  return CurrentLayout() != layout_;
+}
 
 void TerminalBackend::Present(const std::uint8_t* videoMemory, const Dac& dac) {
   out_.clear();

@@ -96,7 +96,7 @@ TEST_F(TerminalIntoFile, OnlyChangedCellsAreWrittenAgain) {
 
 // --- The terminal backend of a real run, in a child on a pseudo-terminal ---
 
-enum class Ending { Normal, Break, SecondBreak, Exit, KeyFlush };
+enum class Ending { Normal, Break, SecondBreak, Exit, KeyFlush, Stop };
 
 [[noreturn]] void PlayOnTerminal(Ending ending) {
   static std::unique_ptr<Platform> platform = MakeHostPlatform(ScreenChoice::Terminal);
@@ -126,6 +126,11 @@ enum class Ending { Normal, Break, SecondBreak, Exit, KeyFlush };
         SetVideoMode(TextMode);
         CurrentPlatform().FlushKeyboard();
         ConsoleWrite(CurrentPlatform().KeyAvailable() ? "still waiting" : "flushed");
+        break;
+      case Ending::Stop:
+        for (int i = 0; i < 70; ++i) WaitRetrace();  // the same picture all along
+        SetVideoMode(TextMode);
+        ConsoleWrite("done");
         break;
     }
   });
@@ -243,6 +248,28 @@ INSTANTIATE_TEST_SUITE_P(
                     // The key is neither echoed nor left for the shell.
                     EndingCase{"KeyFlush", Ending::KeyFlush, "q", 0, "flushed"}),
     [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.Name); });
+
+std::size_t Count(const std::string& text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Ctrl-Z gives the terminal back while stopped and takes it again after.
+// (The child's process group has no shell, so the stop itself is skipped
+// and the program goes on at once, as after a `fg`.)
+TEST(TerminalStop, GivesTheTerminalBackAndTakesItAgain) {
+  const TerminalRun run = RunOnPseudoTerminal(Ending::Stop, "\x1a");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(Count(run.Output, EnterScreen), 2u);
+  EXPECT_EQ(Count(run.Output, LeaveScreen), 2u);
+  const std::size_t again = run.Output.rfind(EnterScreen);
+  EXPECT_LT(run.Output.find(LeaveScreen), again);
+  // Drawn anew from the top-left cell of the picture (100x38 cells from row 2 of 40).
+  EXPECT_NE(run.Output.find("\x1b[2;1H", again), std::string::npos);
+  EXPECT_NE(run.Output.find("done", run.Output.rfind(LeaveScreen)), std::string::npos);
+  EXPECT_TRUE(run.SettingsRestored);
+}
 
 TEST(TerminalKeys, AKeyIsNotEchoed) {
   const TerminalRun run = RunOnPseudoTerminal(Ending::KeyFlush, "q");
