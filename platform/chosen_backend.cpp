@@ -2,11 +2,27 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
+namespace {
+
+// Without a display to connect to, an automatic choice does not try the
+// window at all: probing costs time and makes the video library complain.
+bool DisplayReachable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 ChosenBackend::ChosenBackend(ScreenChoice choice) : choice_(choice) {}
 
 ScreenBackend* ChosenBackend::Choose() {
   const bool automatic = choice_ == ScreenChoice::Automatic;
-  if (automatic || choice_ == ScreenChoice::Window) {
+  if ((automatic && DisplayReachable()) || choice_ == ScreenChoice::Window) {
     window_ = MakeWindowBackend();
     if (window_ != nullptr && window_->Open()) return window_.get();
     window_.reset();

@@ -2,8 +2,9 @@
 // The backend of a real run. The choice is made when graphics mode is first
 // set, so a tool that stays in text mode never opens a window or touches the
 // terminal settings. Until then, and when nothing else can be had, keys come
-// as in the headless backend. A window that was asked for by name but cannot
-// be opened leaves the run headless.
+// as in the headless backend. The automatic choice tries a window only where
+// a display is named (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER). A window
+// that was asked for by name but cannot be opened leaves the run headless.
 
 #include <memory>
 
