@@ -61,6 +61,7 @@ TEST(FontTables, SpaceIsEmptyInBothFontsAnd255InTheWideOne) {
   EXPECT_TRUE(Empty(Glyph6x8(' ')));
   EXPECT_TRUE(Empty(Glyph4x8(' ')));
   EXPECT_TRUE(Empty(Glyph6x8(255)));
+  EXPECT_FALSE(Empty(Glyph4x8(255)));
 }
 
 // Letters, digits and signs: everything but the line and block graphics.
