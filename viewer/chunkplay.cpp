@@ -1,5 +1,6 @@
 #include "viewer/chunkplay.h"
 
+#include <algorithm>
 #include <string>
 
 #include "lib/console.h"
@@ -77,9 +78,31 @@ void ApplyOption(const std::string& parameter) {
   }
 }
 
-void StepSpinner() {
+// The spinner's next step: one column back and its next character.
+std::string SpinnerStep() {
   state.SpinnerPosition = static_cast<std::uint8_t>((state.SpinnerPosition + 1) % SpinnerChars.size());
-  ConsoleWrite(std::string{'\b', SpinnerChars[state.SpinnerPosition]});
+  return std::string{'\b', SpinnerChars[state.SpinnerPosition]};
+}
+
+// Frames are read in runs of about this many bytes, straight into the frame list.
+constexpr std::size_t ReadRunBytes = std::size_t{1} << 20;
+
+// Reads `count` frames into the list; the spinner steps once for every frame.
+// A run that comes up short still adds its whole frames and shows their steps
+// before the missing bytes end the program with 100, exactly as reading frame
+// by frame would.
+void LoadFrameRun(BinaryFile& file, std::size_t count) {
+  FrameList& frames = *state.Frames;
+  const std::size_t frameBytes = state.Header.FrameBytes();
+  std::uint8_t* bytes = frames.TakeRoomForFrames(frameBytes, count);
+  const std::size_t whole = frameBytes == 0 ? count : file.ReadUpTo(bytes, count * frameBytes) / frameBytes;
+  std::string steps;
+  for (std::size_t i = 0; i < whole; ++i) {
+    frames.Append(LoadedFrame{bytes + i * frameBytes});
+    steps += SpinnerStep();
+  }
+  ConsoleWrite(steps);
+  if (whole < count) ReadChunkFrame(file, state.Header, bytes + whole * frameBytes);  // the file ended: 100
 }
 
 // The whole movie into FrameList. The file stays open until the program ends.
@@ -87,11 +110,14 @@ BinaryFile LoadMovie(const std::string& name) {
   BinaryFile file = OpenChunkMovie(name, state.Header);
   PrintMovieHeader(state.Header.FrameCount, state.Header.XSize, state.Header.YSize);
   ConsoleWrite("Preloading movie...  ");
-  for (unsigned frame = 0; frame < state.Header.FrameCount; ++frame) {
-    LoadedFrame loaded(state.Header.FrameBytes());
-    ReadChunkFrame(file, state.Header, loaded.Bytes());
-    state.Frames->Append(std::move(loaded));
-    StepSpinner();
+  const std::size_t framesPerRun = std::max<std::size_t>(1, ReadRunBytes / std::max<std::size_t>(1, state.Header.FrameBytes()));
+  std::size_t left = state.Header.FrameCount;
+  while (left > 0) {
+    // A run ends where the list is full, so the frame that overflows it comes alone.
+    const std::size_t room = FrameList::MaxFrames - std::min(state.Frames->Count(), FrameList::MaxFrames);
+    const std::size_t run = std::min({left, framesPerRun, std::max<std::size_t>(room, 1)});
+    LoadFrameRun(file, run);
+    left -= run;
   }
   ConsoleColumnBack();
   ConsoleWriteLine("Done");
@@ -112,7 +138,7 @@ bool PlayPass(const ChunkCanvas& canvas) {
   ClearTarget();
   const FrameList& frames = *state.Frames;
   for (std::size_t i = 0; i < frames.Count(); ++i) {
-    const std::uint8_t* frame = frames[i].Bytes();
+    const std::uint8_t* frame = frames[i].Bytes;
     if (state.FastOutput) {
       RenderFrameFast(canvas, frame, state.FastRow);
       state.FastRow = static_cast<std::uint8_t>((state.FastRow + 1) % ChunkPixels);
