@@ -264,6 +264,46 @@ INSTANTIATE_TEST_SUITE_P(
                     "\b|\nError 214: Collection overflow error\n"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.Name; });
 
+// The spinner steps of `frames` loaded frames.
+std::string SpinnerSteps(std::size_t frames) {
+  std::string steps;
+  for (std::size_t i = 1; i <= frames; ++i) steps += std::string{'\b', "|/-\\"[i % 4]};
+  return steps;
+}
+
+TEST_F(ChunkPlay, LargeFramesArriveInOrderAndPlayInOrder) {
+  // 40 frames of 255 x 255 chunks, frame i with its number in binary in the first six chunks.
+  std::vector<Bytes> frames(40, Bytes(255 * 255, 0));
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    for (int bit = 0; bit < 6; ++bit) frames[i][bit] = (i >> bit) & 1 ? 15 : 0;
+    frames[i][255] = 15;  // the first chunk of the second row
+  }
+  const std::string movie = Movie(40, 255, 255, frames);
+  platform.keyAtRetrace = 40;
+  EXPECT_EQ(Run({movie, "/D0"}), 0);
+  EXPECT_EQ(platform.console, "Frames quantity: 40\nX size: 255\nY size: 255\nPreloading movie...  " +
+                                  SpinnerSteps(40) + "\bDone\n\n");
+  ASSERT_EQ(Shown().size(), 40u);
+  for (std::size_t i = 0; i < Shown().size(); ++i) {
+    const Bytes& pixels = Shown()[i].Pixels;
+    for (int bit = 0; bit < 6; ++bit) {
+      EXPECT_EQ(pixels[4 * bit], (i >> bit) & 1 ? White : 0) << "frame " << i << " bit " << bit;
+    }
+    EXPECT_EQ(pixels[4 * ScreenWidth], White) << "frame " << i;
+  }
+}
+
+TEST_F(ChunkPlay, AFileEndingLateInTheMovieLoadsEveryWholeFrameFirst) {
+  // 300 full-screen frames promised, 299 and a half present.
+  Bytes file = MovieBytes(300, 80, 50, {Bytes(299 * 4000 + 2000, 7)});
+  const std::string path = dir.Path("short.cmv");
+  WriteFile(path, file);
+  EXPECT_EQ(Run({path}), 100);
+  EXPECT_EQ(platform.console, "Frames quantity: 300\nX size: 80\nY size: 50\nPreloading movie...  " +
+                                  SpinnerSteps(299) + "\nError 100: Disk read error\n");
+  EXPECT_TRUE(EverythingFreed());
+}
+
 TEST_F(ChunkPlay, AMissingFileEndsWithCode32AndItsName) {
   const std::string path = dir.Path("nothing.cmv");
   EXPECT_EQ(Run({path}), 32);
