@@ -52,18 +52,22 @@ else
 set -u
 bin=$1 work=$2 seconds=$3
 tick=$(getconf CLK_TCK)
-cpu_ticks() { local line rest; read -r line <"/proc/$1/stat" || return 1; rest=${line##*) }; set -- $rest; echo $(($12 + $13)); }
+cpu_ticks() { local line rest; read -r line <"/proc/$1/stat" || return 1; rest=${line##*) }; set -- $rest; echo $((${12} + ${13})); }
 # The largest top-level window: "width height".
 largest_window() {
   xwininfo -root -children 2>/dev/null | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+' |
     awk -Fx '{ split($2, h, "+"); if ($1 * h[1] > best) { best = $1 * h[1]; size = $1 " " h[1] } } END { print size }'
 }
-sleep 600 | CHUNKMOVIE_SCREEN=window "$bin/viewer/chunkplay" "$work/play.cmv" /D1 /B0 >/dev/null 2>&1 &
+# Standard input that never ends and never brings a key.
+mkfifo "$work/no_keys"
+exec 3<>"$work/no_keys"
+CHUNKMOVIE_SCREEN=window "$bin/viewer/chunkplay" "$work/play.cmv" /D1 /B0 <&3 >/dev/null 2>&1 &
 ours=$!
 sleep 2
 size=$(largest_window)
 if ! kill -0 "$ours" 2>/dev/null || [ -z "$size" ]; then
   kill "$ours" 2>/dev/null
+  wait 2>/dev/null
   echo "skip chunkplay opened no window (no window backend in this build)"
   exit 0
 fi
@@ -81,6 +85,8 @@ sleep "$seconds"
 ours_end=$(cpu_ticks "$ours") peer_end=$(cpu_ticks "$peer")
 kill "$ours" "$peer" 2>/dev/null
 wait 2>/dev/null
+exec 3>&-
+rm -f "$work/no_keys"
 percent() { echo "scale=2; 100 * $1 / ($seconds * $tick)" | bc -l; }
 echo "$(percent $((ours_end - ours_start))) $(percent $((peer_end - peer_start))) ${width}x${height}"
 INNER
