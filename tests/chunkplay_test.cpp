@@ -214,8 +214,8 @@ TEST_P(ChunkPlayInvalidOption, EndsWithCode255BeforeTheFileIsOpened) {
   const std::string& option = GetParam();
   EXPECT_EQ(Run({dir.Path("missing.cmv"), "/D7", option, "/B3"}), 255);
   EXPECT_EQ(platform.console, "\nError: Invalid parameter: " + option + "\n\n");
-  EXPECT_EQ(ViewerModule().FrameDelay, 7);     // the option before it took effect
-  EXPECT_EQ(ViewerModule().RepeatDelay, 10);   // the one after it was not looked at
+  EXPECT_EQ(ViewerModule().FrameDelay, 7);    // the option before it took effect
+  EXPECT_EQ(ViewerModule().RepeatDelay, 10);  // the one after it was not looked at
   EXPECT_TRUE(platform.modesSet.empty());
   EXPECT_TRUE(EverythingFreed());
 }

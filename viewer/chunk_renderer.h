@@ -19,7 +19,7 @@
 
 using ChunkPatterns = std::array<std::uint8_t, 256>;
 
-inline constexpr int ChunkPixels = 4;  // a chunk is 4x4 pixels
+inline constexpr int ChunkPixels = 4;                                 // a chunk is 4x4 pixels
 inline constexpr int ScreenChunkColumns = ScreenWidth / ChunkPixels;  // 80
 inline constexpr int ScreenChunkRows = ScreenHeight / ChunkPixels;    // 50
 

@@ -110,7 +110,8 @@ BinaryFile LoadMovie(const std::string& name) {
   BinaryFile file = OpenChunkMovie(name, state.Header);
   PrintMovieHeader(state.Header.FrameCount, state.Header.XSize, state.Header.YSize);
   ConsoleWrite("Preloading movie...  ");
-  const std::size_t framesPerRun = std::max<std::size_t>(1, ReadRunBytes / std::max<std::size_t>(1, state.Header.FrameBytes()));
+  const std::size_t framesPerRun =
+      std::max<std::size_t>(1, ReadRunBytes / std::max<std::size_t>(1, state.Header.FrameBytes()));
   std::size_t left = state.Header.FrameCount;
   while (left > 0) {
     // A run ends where the list is full, so the frame that overflows it comes alone.

@@ -15,13 +15,13 @@
 
 // Viewer state, one instance per program.
 struct ViewerState {
-  std::unique_ptr<ScreenBuffer> Screen;  // the off-screen buffer, also the display's target
-  std::uint16_t FrameDelay = 1;          // retraces waited after every frame (/D)
-  std::uint16_t RepeatDelay = 10;        // retraces waited after the last frame of a pass (/B)
+  std::unique_ptr<ScreenBuffer> Screen;     // the off-screen buffer, also the display's target
+  std::uint16_t FrameDelay = 1;             // retraces waited after every frame (/D)
+  std::uint16_t RepeatDelay = 10;           // retraces waited after the last frame of a pass (/B)
   ChunkPatterns ChunkTable = DitherChunks;  // the active pattern table (/T)
-  bool FastOutput = false;               // one pattern row per frame (/F)
-  std::uint8_t FastRow = 0;              // the row RenderFrameFast draws; never reset
-  std::unique_ptr<FrameList> Frames;     // the loaded movie, in file order
+  bool FastOutput = false;                  // one pattern row per frame (/F)
+  std::uint8_t FastRow = 0;                 // the row RenderFrameFast draws; never reset
+  std::unique_ptr<FrameList> Frames;        // the loaded movie, in file order
   MovieHeader Header;
   std::uint8_t SpinnerPosition = 0;
 };
