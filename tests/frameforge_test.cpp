@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "tests/fake_platform.h"
 #include "tests/pcx_pictures.h"
