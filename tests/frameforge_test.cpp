@@ -339,3 +339,19 @@ TEST_F(FrameForgeTest, MoreFramesThanTheHeaderHoldsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameForgeBreak, ABreakEndsTheRunWith255BeforeTheOutputIsCreated) {
+  ScratchDir dir;
+  WriteFile(dir.Path("one.pcx"), PcxFileBytes(PlainPcx(Bytes{1, 2}, 2, 1)));
+  WriteTextFile(dir.Path("list.dat"), dir.Path("one.pcx"));
+  FakePlatform platform;
+  platform.breakAtRetrace = 0;  // pending from the start
+  const ToolRun run = RunTool(RunFrameForge, {dir.Path("list.dat"), dir.Path("movie.cmv")}, platform);
+  EXPECT_EQ(run.ExitCode, 255);
+  EXPECT_EQ(run.Console, "^C\n\nError: \n\n");
+  EXPECT_FALSE(FileExists(dir.Path("movie.cmv")));
+}
+
+}  // namespace
