@@ -57,7 +57,7 @@ TEST(FontTables, EveryByteIsInkOrBackground) {
   for (std::uint8_t byte : Font4x8) ASSERT_TRUE(byte == 0 || byte == 255);
 }
 
-TEST(FontTables, SpaceIsEmptyInBothFontsAnd255InTheWideOne) {
+TEST(FontTables, SpaceIsEmptyInBothFontsAnd255OnlyInTheWideOne) {
   EXPECT_TRUE(Empty(Glyph6x8(' ')));
   EXPECT_TRUE(Empty(Glyph4x8(' ')));
   EXPECT_TRUE(Empty(Glyph6x8(255)));
