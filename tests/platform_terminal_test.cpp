@@ -98,8 +98,9 @@ TEST_F(TerminalIntoFile, OnlyChangedCellsAreWrittenAgain) {
 
 enum class Ending { Normal, Break, SecondBreak, Exit, KeyFlush, Stop };
 
-[[noreturn]] void PlayOnTerminal(Ending ending) {
-  static std::unique_ptr<Platform> platform = MakeHostPlatform(ScreenChoice::Terminal);
+[[noreturn]] void PlayOnTerminal(Ending ending, ScreenChoice choice) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) ::unsetenv(name);
+  static std::unique_ptr<Platform> platform = MakeHostPlatform(choice);
   const int code = RunProgram(*platform, [&] {
     InitDisplay();
     SetVideoMode(GraphicsMode);
@@ -147,7 +148,8 @@ struct TerminalRun {
 // Runs the ending in a child whose terminal is a new pseudo-terminal; once the
 // child has entered graphics mode, `typed` goes to the terminal as keystrokes,
 // one byte every 50 ms.
-TerminalRun RunOnPseudoTerminal(Ending ending, const std::string& typed) {
+TerminalRun RunOnPseudoTerminal(Ending ending, const std::string& typed,
+                                ScreenChoice choice = ScreenChoice::Terminal) {
   TerminalRun run;
   int master = -1, slave = -1;
   winsize size{40, 100, 0, 0};
@@ -159,7 +161,7 @@ TerminalRun RunOnPseudoTerminal(Ending ending, const std::string& typed) {
   if (child == 0) {
     ::close(master);
     ::login_tty(slave);
-    PlayOnTerminal(ending);
+    PlayOnTerminal(ending, choice);
   }
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -268,6 +270,13 @@ TEST(TerminalStop, GivesTheTerminalBackAndTakesItAgain) {
   // Drawn anew from the top-left cell of the picture (100x38 cells from row 2 of 40).
   EXPECT_NE(run.Output.find("\x1b[2;1H", again), std::string::npos);
   EXPECT_NE(run.Output.find("done", run.Output.rfind(LeaveScreen)), std::string::npos);
+  EXPECT_TRUE(run.SettingsRestored);
+}
+
+TEST(TerminalChoice, WithoutADisplayTheAutomaticChoiceIsTheTerminal) {
+  const TerminalRun run = RunOnPseudoTerminal(Ending::Normal, "", ScreenChoice::Automatic);
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_NE(run.Output.find(EnterScreen), std::string::npos);
   EXPECT_TRUE(run.SettingsRestored);
 }
 
