@@ -34,6 +34,9 @@ struct FilterTap {
 class TerminalBackend final : public ScreenBackend {
  public:
   TerminalBackend(int inputFd, int outputFd);
+  ~TerminalBackend() override { LeaveGraphics(); }  // never leaves the terminal raw
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   void EnterGraphics() override;
   void LeaveGraphics() override;
