@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <sstream>
 
 #include "tests/test_files.h"
@@ -74,19 +73,18 @@ TEST_F(FrameSplitPictures, ImageMagickSeesTheGreysAndThePalette) {
 
   const Bytes text = Output("identify -verbose " + picture);
   std::istringstream lines(std::string(text.begin(), text.end()));
-  const std::regex entry(R"(^\s+(\d+): \(\s*(\d+),\s*(\d+),\s*(\d+)\))");
   unsigned entries = 0;
   bool inColormap = false;
   for (std::string line; std::getline(lines, line);) {
-    std::smatch m;
     if (line.find("Colormap:") != std::string::npos) {
       inColormap = true;
       continue;
     }
     if (!inColormap) continue;
-    if (!std::regex_search(line, m, entry)) break;
-    const unsigned index = std::stoul(m[1]);
-    for (int c = 2; c <= 4; ++c) EXPECT_EQ(std::stoul(m[c]), Grey(index)) << "palette entry " << index;
+    unsigned index, red, green, blue;  // "    12: (188,188,188) #BCBCBC ..."
+    if (std::sscanf(line.c_str(), " %u: ( %u, %u, %u)", &index, &red, &green, &blue) != 4) break;
+    EXPECT_EQ(index, entries);
+    EXPECT_EQ((std::vector<unsigned>{red, green, blue}), std::vector<unsigned>(3, Grey(index))) << "entry " << index;
     ++entries;
   }
   EXPECT_EQ(entries, 256u);
