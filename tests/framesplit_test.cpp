@@ -1,7 +1,6 @@
 #include "unpacker/framesplit.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 
 #include "lib/bitmap_text.h"
 #include "lib/display.h"
+#include "tests/file_size_limit.h"
 #include "tests/pcx_picture.h"
 #include "tests/test_files.h"
 
@@ -272,15 +272,11 @@ TEST_F(FrameSplit, FullDiskEndsWith101AndKeepsWhatWasWritten) {
   const Bytes still(80 * 50, 0);
   WriteFile(Path("m.cmv"), MovieBytes(2, 80, 50, {still, Frame(80, 50, 1)}));
   const rlim_t limitBytes = 3000;
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit limit = saved;
-  limit.rlim_cur = limitBytes;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  const ToolRun run = Run({Path("m.cmv")});
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, previousHandler);
+  ToolRun run;
+  {
+    const FileSizeLimit limit(limitBytes);
+    run = Run({Path("m.cmv")});
+  }
 
   EXPECT_EQ(run.ExitCode, 101);
   EXPECT_EQ(run.Console, "\nError 101: Disk write error\n");
@@ -323,7 +319,6 @@ constexpr bool UnderSanitizer = false;
 
 TEST(FrameSplitDeathTest, NoMemoryForTheBuffersEndsWith203BeforeTheUsage) {
   if (UnderSanitizer) GTEST_SKIP() << "the sanitizer's allocator does not return on a data limit";
-  GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(RunWithLittleMemory(), testing::ExitedWithCode(203), "");
 }
 

@@ -1,12 +1,11 @@
 #include "lib/pcx_writer.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include "lib/display.h"
 #include "lib/exit_report.h"
 #include "tests/fake_platform.h"
+#include "tests/file_size_limit.h"
 #include "tests/pcx_picture.h"
 #include "tests/test_files.h"
 
@@ -187,28 +186,6 @@ TEST_F(PcxWriter, FullDeviceEndsTheProgramWith101) {
   EXPECT_EQ(Save({{3}}, 0, 0, "/dev/full").Code, 101);
   EXPECT_EQ(platform.console, "\nError 101: Disk write error\n");
 }
-
-// Files may grow to a given size only; a write beyond it fails as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, previousHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previousHandler_)(int) = nullptr;
-};
 
 TEST_F(PcxWriter, FullDiskKeepsThePictureAsFarAsItWasWritten) {
   std::vector<Bytes> lines;
