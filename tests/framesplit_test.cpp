@@ -245,7 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
                     NamesCase{"PosixDirectories", "in/clip.cmv", "out/sub/frames.pcx", 12, "out/sub/frames", 2},
                     NamesCase{"LongNameCutTo7", "in/verylongname.cmv", "", 1, "in/verylon", 1},
                     NamesCase{"DotInADirectory", "M.CMV", "v1.2/pic", 3, "v1.2/pic", 1},
-                    NamesCase{"NoNamePart", "M.CMV", "out/", 2, "out/", 1}));
+                    NamesCase{"NoNamePart", "M.CMV", "out/", 2, "out/", 1},
+                    NamesCase{"LongPathUsedWhole", "M.CMV", std::string(90, 'd') + "/" + std::string(70, 'e') + "/pic", 2,
+                              std::string(90, 'd') + "/" + std::string(70, 'e') + "/pic", 1}));
 
 TEST_F(FrameSplit, MovieEndingInsideAFrameKeepsTheEarlierPictures) {
   Bytes movie = Movie(3, 4, 4);
@@ -256,6 +258,16 @@ TEST_F(FrameSplit, MovieEndingInsideAFrameKeepsTheEarlierPictures) {
   EXPECT_EQ(run.Console, "\nError 100: Disk read error\n");
   EXPECT_EQ(platform.GetVideoMode(), TextMode);
   EXPECT_EQ(FilesIn(dir.Root()), (std::set<std::string>{"short.cmv", "short0.pcx", "short1.pcx"}));
+}
+
+TEST_F(FrameSplit, BreakEndsWith255BetweenFrames) {
+  WriteFile(Path("m.cmv"), Movie(5, 4, 4));
+  platform.breakAtRetrace = 2;
+  const ToolRun run = Run({Path("m.cmv")});
+  EXPECT_EQ(run.ExitCode, 255);
+  EXPECT_EQ(run.Console, "^C\n\nError: \n\n");
+  EXPECT_EQ(platform.GetVideoMode(), TextMode);
+  EXPECT_EQ(FilesIn(dir.Root()), (std::set<std::string>{"m.cmv", "m0.pcx", "m1.pcx"}));
 }
 
 TEST_F(FrameSplit, PictureThatCannotBeCreatedEndsWith32AndItsName) {
