@@ -66,12 +66,12 @@ class PictureOutput {
 };
 
 void WritePcxHeader(PictureOutput& out, int width, int height) {
-  out.Put(10);  // manufacturer
-  out.Put(5);   // version
-  out.Put(1);   // run-length encoding
-  out.Put(8);   // bits per pixel
-  out.PutWord(0);  // Xmin
-  out.PutWord(0);  // Ymin
+  out.Put(10);                                     // manufacturer
+  out.Put(5);                                      // version
+  out.Put(1);                                      // run-length encoding
+  out.Put(8);                                      // bits per pixel
+  out.PutWord(0);                                  // Xmin
+  out.PutWord(0);                                  // Ymin
   out.PutWord(static_cast<unsigned>(width - 1));   // Xmax
   out.PutWord(static_cast<unsigned>(height - 1));  // Ymax
   out.PutWord(static_cast<unsigned>(width));       // horizontal resolution
@@ -81,10 +81,10 @@ void WritePcxHeader(PictureOutput& out, int width, int height) {
     out.Put(colour.Green);
     out.Put(colour.Blue);
   }
-  out.Put(0);  // reserved
-  out.Put(1);  // colour planes
+  out.Put(0);                                 // reserved
+  out.Put(1);                                 // colour planes
   out.PutWord(static_cast<unsigned>(width));  // bytes per line
-  out.PutWord(0);  // palette type
+  out.PutWord(0);                             // palette type
   out.PutZeros(58);
 }
 

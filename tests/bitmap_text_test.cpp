@@ -105,7 +105,10 @@ TEST_F(BitmapText, CellsAtTheBottomRightCornerStayInside) {
 }
 
 TEST_F(BitmapText, ControlCodesLeaveABlankCell) {
-  DrawText(std::string("1\x01" "2", 3), 0, 0);
+  DrawText(std::string("1\x01"
+                       "2",
+                       3),
+           0, 0);
   ExpectOnlyCells("1 2", 0, 0, Font6x8.data(), 6);
 }
 

@@ -42,7 +42,8 @@ Bytes Movie(unsigned frameCount, unsigned xSize, unsigned ySize) {
 // The grey palette as the pictures carry it: level i as (4i - 1) * 4, 255 as 252.
 Bytes GreyPaletteBlock() {
   Bytes block(768, 0);
-  for (int i = 1; i <= 15; ++i) block[3 * i] = block[3 * i + 1] = block[3 * i + 2] = static_cast<std::uint8_t>((4 * i - 1) * 4);
+  for (int i = 1; i <= 15; ++i)
+    block[3 * i] = block[3 * i + 1] = block[3 * i + 2] = static_cast<std::uint8_t>((4 * i - 1) * 4);
   block[765] = block[766] = block[767] = 252;
   return block;
 }
@@ -109,7 +110,8 @@ TEST_P(FrameSplitRefusals, EndBeforeTheScreenChangesAndWriteNoPicture) {
   const ToolRun run = Run({Path("m.cmv")});
   EXPECT_EQ(run.ExitCode, c.ExitCode);
   std::string expected = c.Console;
-  if (const std::size_t at = expected.find("{dir}"); at != std::string::npos) expected.replace(at, 5, dir.Root().string());
+  if (const std::size_t at = expected.find("{dir}"); at != std::string::npos)
+    expected.replace(at, 5, dir.Root().string());
   EXPECT_EQ(run.Console, expected);
   EXPECT_TRUE(platform.modesSet.empty());
   EXPECT_EQ(FilesIn(dir.Root()).size(), c.MovieFile.empty() ? 0u : 1u);
@@ -123,16 +125,16 @@ Bytes WrongSignature() {
 
 INSTANTIATE_TEST_SUITE_P(
     Movies, FrameSplitRefusals,
-    testing::Values(
-        RefusalCase{"Missing", {}, 32, "\nError 32: Error opening file ({dir}/m.cmv)\n"},
-        RefusalCase{"WrongSignature", WrongSignature(), 255, "\nError: Invalid input file type\n\n"},
-        RefusalCase{"ShorterThanTheSignature", Bytes{'C', 'h', 'u', 'n', 'k'}, 100, "\nError 100: Disk read error\n"},
-        RefusalCase{"HeightZero", Movie(2, 3, 0), 255,
-                    "\nError: Frame height out of range: Y size 0 (1 to 200 fit the screen)\n\n"},
-        RefusalCase{"Height201", Movie(1, 1, 201), 255,
-                    "\nError: Frame height out of range: Y size 201 (1 to 200 fit the screen)\n\n"},
-        RefusalCase{"TenThousandAndOneFrames", MovieBytes(10001, 1, 1, {}), 255,
-                    "\nError: Too many frames: 10001 (at most 10000 get distinct picture names)\n\n"}));
+    testing::Values(RefusalCase{"Missing", {}, 32, "\nError 32: Error opening file ({dir}/m.cmv)\n"},
+                    RefusalCase{"WrongSignature", WrongSignature(), 255, "\nError: Invalid input file type\n\n"},
+                    RefusalCase{"ShorterThanTheSignature", Bytes{'C', 'h', 'u', 'n', 'k'}, 100,
+                                "\nError 100: Disk read error\n"},
+                    RefusalCase{"HeightZero", Movie(2, 3, 0), 255,
+                                "\nError: Frame height out of range: Y size 0 (1 to 200 fit the screen)\n\n"},
+                    RefusalCase{"Height201", Movie(1, 1, 201), 255,
+                                "\nError: Frame height out of range: Y size 201 (1 to 200 fit the screen)\n\n"},
+                    RefusalCase{"TenThousandAndOneFrames", MovieBytes(10001, 1, 1, {}), 255,
+                                "\nError: Too many frames: 10001 (at most 10000 get distinct picture names)\n\n"}));
 
 TEST_F(FrameSplit, ShowsEachFrameWithItsCaptionThenSavesIt) {
   WriteFile(Path("SHOT.CMV"), Movie(5, 3, 2));
@@ -156,7 +158,8 @@ TEST_F(FrameSplit, ShowsEachFrameWithItsCaptionThenSavesIt) {
     const PcxPicture picture = DecodePcx(ReadFile(Path("SHOT" + std::to_string(f) + ".pcx")), 2);
     EXPECT_EQ(picture.Xmax, 2u);
     EXPECT_EQ(picture.Ymax, 1u);
-    EXPECT_EQ(picture.Lines, (std::vector<Bytes>{Bytes(frame.begin(), frame.begin() + 3), Bytes(frame.begin() + 3, frame.end())}));
+    EXPECT_EQ(picture.Lines,
+              (std::vector<Bytes>{Bytes(frame.begin(), frame.begin() + 3), Bytes(frame.begin() + 3, frame.end())}));
     EXPECT_EQ(picture.Palette, GreyPaletteBlock());
   }
 }
@@ -246,8 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NamesCase{"LongNameCutTo7", "in/verylongname.cmv", "", 1, "in/verylon", 1},
                     NamesCase{"DotInADirectory", "M.CMV", "v1.2/pic", 3, "v1.2/pic", 1},
                     NamesCase{"NoNamePart", "M.CMV", "out/", 2, "out/", 1},
-                    NamesCase{"LongPathUsedWhole", "M.CMV", std::string(90, 'd') + "/" + std::string(70, 'e') + "/pic", 2,
-                              std::string(90, 'd') + "/" + std::string(70, 'e') + "/pic", 1}));
+                    NamesCase{"LongPathUsedWhole", "M.CMV", std::string(90, 'd') + "/" + std::string(70, 'e') + "/pic",
+                              2, std::string(90, 'd') + "/" + std::string(70, 'e') + "/pic", 1}));
 
 TEST_F(FrameSplit, MovieEndingInsideAFrameKeepsTheEarlierPictures) {
   Bytes movie = Movie(3, 4, 4);
@@ -321,7 +324,8 @@ constexpr bool UnderSanitizer = false;
   std::FILE* status = std::fopen("/proc/self/status", "r");
   long dataKiB = 0;
   char line[256];
-  while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) std::sscanf(line, "VmData: %ld kB", &dataKiB);
+  while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr)
+    std::sscanf(line, "VmData: %ld kB", &dataKiB);
   if (status != nullptr) std::fclose(status);
   limit.rlim_cur = static_cast<rlim_t>(dataKiB + 16) * 1024;  // room for small blocks, not for a buffer
   setrlimit(RLIMIT_DATA, &limit);

@@ -43,9 +43,7 @@ class PcxWriter : public testing::Test {
   }
 
   // The line blocks between the header and the palette marker.
-  static Bytes LineBytes(const Bytes& file) {
-    return Bytes(file.begin() + PcxHeaderBytes, file.end() - 769);
-  }
+  static Bytes LineBytes(const Bytes& file) { return Bytes(file.begin() + PcxHeaderBytes, file.end() - 769); }
 
   ScratchDir dir;
   FakePlatform platform;
@@ -85,14 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"SeventyZeros", Repeat(70, 0), {0xFF, 0x00, 0xC6, 0x00, 0x00}},
         LineCase{"SixtyFourZeros", Repeat(64, 0), {0xFF, 0x00, 0x00}},
         LineCase{"SixtyFiveHighBytes", Repeat(65, 0xC8), {0xFF, 0xC8, 0xC1, 0xC8, 0xC1, 0xC8}},
-        LineCase{"TwoHighBytes", {0xC8, 0xC8}, {0xC1, 0xC8, 0xC1, 0xC8}},
-        LineCase{"LoneC0", {0xC0}, {0xC1, 0xC0}},
-        LineCase{"LoneBF", {0xBF}, {0xBF}},
-        LineCase{"TwoDifferent", {0x01, 0x02}, {0x01, 0x02}},
+        LineCase{"TwoHighBytes", {0xC8, 0xC8}, {0xC1, 0xC8, 0xC1, 0xC8}}, LineCase{"LoneC0", {0xC0}, {0xC1, 0xC0}},
+        LineCase{"LoneBF", {0xBF}, {0xBF}}, LineCase{"TwoDifferent", {0x01, 0x02}, {0x01, 0x02}},
         LineCase{"EndsInTwoEqual", {0x01, 0x05, 0x05}, {0x01, 0xC1, 0x05, 0x05}},
         LineCase{"EndsInThreeEqual", {0x01, 0x05, 0x05, 0x05}, {0x01, 0xC2, 0x05, 0x05}},
-        LineCase{"FullWidthOfOneValue", Repeat(320, 7),
-                 {0xFF, 7, 0xFF, 7, 0xFF, 7, 0xFF, 7, 0xFF, 7, 0xC4, 7, 7}}));
+        LineCase{"FullWidthOfOneValue", Repeat(320, 7), {0xFF, 7, 0xFF, 7, 0xFF, 7, 0xFF, 7, 0xFF, 7, 0xC4, 7, 7}}));
 
 TEST_F(PcxWriter, NothingCarriesOverFromOneLineToTheNext) {
   const Saved saved = Save({{0x05, 0x05}, {0x05, 0x05}, {0xC0, 0x05}});
@@ -105,9 +100,8 @@ TEST_F(PcxWriter, HeaderIsWrittenByteForByte) {
   ASSERT_EQ(saved.Code, 0);
   const Bytes expected = Join({
       {10, 5, 1, 8, 0, 0, 0, 0, 2, 0, 1, 0, 3, 0, 2, 0},
-      {0,   0,   0,   216, 152, 56, 120, 116, 4,   112, 108, 4,   236, 172, 76,  248,
-       196, 128, 64,  36,  36,  36, 40,  20,  248, 188, 104, 212, 144, 156, 60,  36,
-       36,  116, 112, 8,   120, 116, 8,  124, 120, 8,   52,  48,  4,   240, 196, 136},
+      {0,   0,   0,   216, 152, 56,  120, 116, 4,  112, 108, 4, 236, 172, 76, 248, 196, 128, 64, 36, 36, 36,  40,  20,
+       248, 188, 104, 212, 144, 156, 60,  36,  36, 116, 112, 8, 120, 116, 8,  124, 120, 8,   52, 48, 4,  240, 196, 136},
       {0, 1, 3, 0, 0, 0},
       Repeat(58, 0),
   });
@@ -128,7 +122,8 @@ TEST_F(PcxWriter, RectangleAwayFromTheCornerDecodesToItsOwnPixels) {
   std::vector<Bytes> lines;
   for (int r = 0; r < 7; ++r) {
     Bytes line;
-    for (int c = 0; c < 75; ++c) line.push_back(static_cast<std::uint8_t>(c < 30 ? (c / (r + 1)) * 37 + r : 250 - c / 9));
+    for (int c = 0; c < 75; ++c)
+      line.push_back(static_cast<std::uint8_t>(c < 30 ? (c / (r + 1)) * 37 + r : 250 - c / 9));
     lines.push_back(line);
   }
   const Saved saved = Save(lines, 10, 20);

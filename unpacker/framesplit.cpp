@@ -1,5 +1,6 @@
 #include "unpacker/framesplit.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -34,12 +35,15 @@ void UnpackerCleanup() {
   frameBuffer.reset();
 }
 
+void SetGrey(Palette& palette, unsigned index, unsigned value) {
+  std::fill_n(palette.begin() + 3 * index, 3, static_cast<std::uint8_t>(value));
+}
+
 // Black, levels 1 to 15 as an even grey ramp (4i - 1), the caption's ink white.
 void FillGreyPalette(Palette& palette) {
   palette.fill(0);
-  for (unsigned level = 1; level <= 15; ++level) palette[3 * level] = palette[3 * level + 1] = palette[3 * level + 2] =
-      static_cast<std::uint8_t>(4 * level - 1);
-  palette[3 * CaptionInk] = palette[3 * CaptionInk + 1] = palette[3 * CaptionInk + 2] = 63;
+  for (unsigned level = 1; level <= 15; ++level) SetGrey(palette, level, 4 * level - 1);
+  SetGrey(palette, CaptionInk, 63);
 }
 
 void StartUp() {
@@ -62,8 +66,8 @@ void PrintUsage() {
 
 void RefuseUnfitMovie(const MovieHeader& header) {
   if (header.YSize == 0 || header.YSize > MaxFrameHeight) {
-    HaltWithDetail(OwnMessage, "Frame height out of range: Y size " + std::to_string(header.YSize) +
-                                   " (1 to " + std::to_string(MaxFrameHeight) + " fit the screen)");
+    HaltWithDetail(OwnMessage, "Frame height out of range: Y size " + std::to_string(header.YSize) + " (1 to " +
+                                   std::to_string(MaxFrameHeight) + " fit the screen)");
   }
   if (header.FrameCount > MaxFrameCount) {
     HaltWithDetail(OwnMessage, "Too many frames: " + std::to_string(header.FrameCount) + " (at most " +
