@@ -12,7 +12,7 @@
 #include "lib/bitmap_text.h"
 #include "lib/display.h"
 #include "tests/file_size_limit.h"
-#include "tests/pcx_picture.h"
+#include "tests/pcx_decode.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -155,7 +155,7 @@ TEST_F(FrameSplit, ShowsEachFrameWithItsCaptionThenSavesIt) {
     EXPECT_EQ(shown.Colours[255], (Rgb{63, 63, 63}));
     EXPECT_EQ(shown.Colours[16], (Rgb{0, 0, 0}));
 
-    const PcxPicture picture = DecodePcx(ReadFile(Path("SHOT" + std::to_string(f) + ".pcx")), 2);
+    const DecodedPcx picture = DecodePcx(ReadFile(Path("SHOT" + std::to_string(f) + ".pcx")), 2);
     EXPECT_EQ(picture.Xmax, 2u);
     EXPECT_EQ(picture.Ymax, 1u);
     EXPECT_EQ(picture.Lines,
@@ -168,7 +168,7 @@ TEST_F(FrameSplit, FullHeightPicturesCarryTheCaption) {
   WriteFile(Path("tall.cmv"), Movie(2, 20, 200));
   ASSERT_EQ(Run({Path("tall.cmv")}).ExitCode, 0);
   for (unsigned f = 0; f < 2; ++f) {
-    const PcxPicture picture = DecodePcx(ReadFile(Path("tall" + std::to_string(f) + ".pcx")), 200);
+    const DecodedPcx picture = DecodePcx(ReadFile(Path("tall" + std::to_string(f) + ".pcx")), 200);
     const ScreenBuffer caption = CaptionSurface("Frame " + std::to_string(f) + " of 2");
     const Bytes frame = Frame(20, 200, f);
     for (int y = 0; y < 200; ++y) {
@@ -180,7 +180,7 @@ TEST_F(FrameSplit, FullHeightPicturesCarryTheCaption) {
     }
   }
   // The caption is white on black in the pictures: some ink, and background where the frame had levels.
-  const PcxPicture first = DecodePcx(ReadFile(Path("tall0.pcx")), 200);
+  const DecodedPcx first = DecodePcx(ReadFile(Path("tall0.pcx")), 200);
   EXPECT_EQ(std::count(first.Lines[192].begin(), first.Lines[192].end(), 255) > 0, true);
 }
 

@@ -6,7 +6,7 @@
 #include "lib/exit_report.h"
 #include "tests/fake_platform.h"
 #include "tests/file_size_limit.h"
-#include "tests/pcx_picture.h"
+#include "tests/pcx_decode.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -128,7 +128,7 @@ TEST_F(PcxWriter, RectangleAwayFromTheCornerDecodesToItsOwnPixels) {
   }
   const Saved saved = Save(lines, 10, 20);
   ASSERT_EQ(saved.Code, 0);
-  const PcxPicture picture = DecodePcx(saved.File, 7);
+  const DecodedPcx picture = DecodePcx(saved.File, 7);
   EXPECT_EQ(picture.Xmin, 0u);
   EXPECT_EQ(picture.Ymin, 0u);
   EXPECT_EQ(picture.Xmax, 74u);

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-struct PcxPicture {
+struct DecodedPcx {
   unsigned Xmin = 0, Ymin = 0, Xmax = 0, Ymax = 0, BytesPerLine = 0;
   std::vector<std::vector<std::uint8_t>> Lines;
   std::vector<std::uint8_t> Palette;  // 768 bytes after the marker
@@ -19,8 +19,8 @@ inline unsigned PcxWord(const std::vector<std::uint8_t>& file, std::size_t offse
 }
 
 // Decodes lineCount lines of BytesPerLine bytes each.
-inline PcxPicture DecodePcx(const std::vector<std::uint8_t>& file, unsigned lineCount) {
-  PcxPicture picture;
+inline DecodedPcx DecodePcx(const std::vector<std::uint8_t>& file, unsigned lineCount) {
+  DecodedPcx picture;
   picture.Xmin = PcxWord(file, 4);
   picture.Ymin = PcxWord(file, 6);
   picture.Xmax = PcxWord(file, 8);
