@@ -179,9 +179,9 @@ TEST_F(FrameSplit, FullHeightPicturesCarryTheCaption) {
       }
     }
   }
-  // The caption is white on black in the pictures: some ink, and background where the frame had levels.
+  // The caption's ink is white in the pictures.
   const DecodedPcx first = DecodePcx(ReadFile(Path("tall0.pcx")), 200);
-  EXPECT_EQ(std::count(first.Lines[192].begin(), first.Lines[192].end(), 255) > 0, true);
+  EXPECT_GT(std::count(first.Lines[192].begin(), first.Lines[192].end(), 255), 0);
 }
 
 TEST_F(FrameSplit, EmptyMovieSwitchesTheScreenAndWritesNoPicture) {
