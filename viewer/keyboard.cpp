@@ -1,7 +1,12 @@
 #include "viewer/keyboard.h"
 
+#include "lib/console.h"
 #include "lib/program_platform.h"
 
-bool KeyAvailable() { return CurrentPlatform().KeyAvailable(); }
+// A break waiting is taken here too, so Ctrl-C ends a pass that waits no retrace.
+bool KeyAvailable() {
+  PollBreak();
+  return CurrentPlatform().KeyAvailable();
+}
 
 void FlushKeyboard() { CurrentPlatform().FlushKeyboard(); }
