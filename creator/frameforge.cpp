@@ -21,15 +21,11 @@ constexpr std::uint16_t MaxYSize = ScreenHeight;
 constexpr unsigned MaxFrames = 65535;  // the header's 16-bit frame count
 constexpr std::uint8_t HighestLevel = 15;
 
-void PrintUsage() {
-  ConsoleWriteLine("Chunk movies creater v1.0");
-  ConsoleWriteLine();
-  ConsoleWriteLine("Usage: FRAMEFORGE <Data_filename> <Output_filename> [/X<X size> /Y<Y size>]");
-  ConsoleWriteLine("In the data file must be specified filenames of all frames");
-  ConsoleWriteLine("of chunk movie.");
-  ConsoleWriteLine("Each frame must be a 256 color PCX file with no more then");
-  ConsoleWriteLine("16 used colors (only with numbers 0..15)");
-  ConsoleWriteLine();
+[[noreturn]] void ShowUsage() {
+  HaltWithUsage("Chunk movies creater v1.0",
+                {"Usage: FRAMEFORGE <Data_filename> <Output_filename> [/X<X size> /Y<Y size>]",
+                 "In the data file must be specified filenames of all frames", "of chunk movie.",
+                 "Each frame must be a 256 color PCX file with no more then", "16 used colors (only with numbers 0..15)"});
 }
 
 // The tool's buffers, freed by CreatorCleanup on every end.
@@ -199,10 +195,7 @@ void Create(const Arguments& parameters) {
 int RunFrameForge(const Arguments& arguments, Platform& platform) {
   return RunProgram(platform, [&] {
     InitDisplay();
-    if (arguments.empty()) {
-      PrintUsage();
-      HaltProgram(ExitOk);
-    }
+    if (arguments.empty()) ShowUsage();
     Create(arguments);
   });
 }

@@ -56,12 +56,9 @@ void StartUp() {
   SetCleanupHook(UnpackerCleanup);
 }
 
-void PrintUsage() {
-  ConsoleWriteLine("Chunk movies unpacker v1.0");
-  ConsoleWriteLine();
-  ConsoleWriteLine("Save each frame from chunk movie into PCX files.");
-  ConsoleWriteLine("Usage: FRAMESPLIT <Movie_name.CMV> [<Output_name.PCX>]");
-  ConsoleWriteLine();
+[[noreturn]] void ShowUsage() {
+  HaltWithUsage("Chunk movies unpacker v1.0", {"Save each frame from chunk movie into PCX files.",
+                                               "Usage: FRAMESPLIT <Movie_name.CMV> [<Output_name.PCX>]"});
 }
 
 void RefuseUnfitMovie(const MovieHeader& header) {
@@ -112,10 +109,7 @@ void Unpack(const std::string& movieName, const std::string& outputBase) {
 int RunFrameSplit(const Arguments& arguments, Platform& platform) {
   return RunProgram(platform, [&] {
     StartUp();
-    if (arguments.empty()) {
-      PrintUsage();
-      HaltProgram(ExitOk);
-    }
+    if (arguments.empty()) ShowUsage();
     if (arguments.size() > 2) HaltWithDetail(OwnMessage, "Too many parameters!");
     Unpack(arguments[0], arguments.size() == 2 ? arguments[1] : arguments[0]);
     HaltProgram(ExitOk);

@@ -11,19 +11,13 @@ namespace {
 
 ViewerState state;
 
-void PrintUsage() {
-  ConsoleWriteLine("Chunk movies viewer v1.0");
-  ConsoleWriteLine();
-  ConsoleWriteLine("Usage: CHUNKPLAY <Movie_filename> [/D /B /T /F]");
-  ConsoleWriteLine("Keys parametrs format:");
-  ConsoleWriteLine("/D<Delay> - delay between two frames of movie (default 1)");
-  ConsoleWriteLine("/B<Delay> - delay before repeat movie (default 10)");
-  ConsoleWriteLine("/T<Chunk type> - chunk type to use");
-  ConsoleWriteLine("Chunk types:");
-  ConsoleWriteLine(" 1 - dither chunk (default)");
-  ConsoleWriteLine(" 2 - pixel chunk");
-  ConsoleWriteLine("/F - if this key is present, then fast output algorithm emulation will be used");
-  ConsoleWriteLine();
+[[noreturn]] void ShowUsage() {
+  HaltWithUsage("Chunk movies viewer v1.0",
+                {"Usage: CHUNKPLAY <Movie_filename> [/D /B /T /F]", "Keys parametrs format:",
+                 "/D<Delay> - delay between two frames of movie (default 1)",
+                 "/B<Delay> - delay before repeat movie (default 10)", "/T<Chunk type> - chunk type to use",
+                 "Chunk types:", " 1 - dither chunk (default)", " 2 - pixel chunk",
+                 "/F - if this key is present, then fast output algorithm emulation will be used"});
 }
 
 void StartUp() {
@@ -182,10 +176,7 @@ void ViewerCleanup() {
 int RunChunkPlay(const Arguments& arguments, Platform& platform) {
   return RunProgram(platform, [&] {
     InitDisplay();
-    if (arguments.empty()) {
-      PrintUsage();
-      HaltProgram(ExitOk);
-    }
+    if (arguments.empty()) ShowUsage();
     StartUp();
     for (std::size_t i = 1; i < arguments.size(); ++i) ApplyOption(arguments[i]);
     BinaryFile movie = LoadMovie(arguments[0]);
