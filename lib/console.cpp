@@ -26,6 +26,14 @@ void ConsoleWriteLine(std::string_view text) {
 
 void ConsoleWriteNumber(unsigned long value) { ConsoleWrite(std::to_string(value)); }
 
+void HaltWithUsage(std::string_view title, std::initializer_list<std::string_view> lines) {
+  ConsoleWriteLine(title);
+  ConsoleWriteLine();
+  for (std::string_view line : lines) ConsoleWriteLine(line);
+  ConsoleWriteLine();
+  HaltProgram(ExitOk);
+}
+
 void ConsoleColumnBack() { ConsoleWrite("\b"); }
 
 void ConsoleColumnOne() { ConsoleWrite("\r"); }

@@ -3,6 +3,7 @@
 // One column back is a backspace, column 1 a carriage return. Every write
 // first looks for a pending break, which ends the program with code 255.
 
+#include <initializer_list>
 #include <string_view>
 
 void ConsoleWrite(std::string_view text);
@@ -10,6 +11,10 @@ void ConsoleWriteLine(std::string_view text = {});
 void ConsoleWriteNumber(unsigned long value);
 void ConsoleColumnBack();  // the next character replaces the one before
 void ConsoleColumnOne();   // the next character goes to column 1 of this line
+
+// A tool run without parameters: its title, an empty line, its usage lines
+// and one more empty line, then the end with code 0.
+[[noreturn]] void HaltWithUsage(std::string_view title, std::initializer_list<std::string_view> lines);
 
 // Ends the program with code 255 ("^C" and a line break first) if a break is pending.
 void PollBreak();

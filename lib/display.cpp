@@ -22,9 +22,8 @@ void InitDisplay() {
   state.TargetBuffer = VideoMemory();
   state.XorMode = false;
   state.TextFont = 1;
-  // The palette is not part of the start-up state; it is all zero when a
-  // program starts, which is what a fresh program sees here too.
-  state.DisplayPalette.fill(0);
+  // DisplayPalette is left alone: it is all zero at program start and
+  // belongs to the tool from then on.
 }
 
 std::uint8_t* VideoMemory() { return CurrentPlatform().VideoMemory(); }

@@ -42,7 +42,11 @@ const Dac& DefaultVgaPalette() {
 }
 
 EmulatedVga::EmulatedVga(ScreenBackend& backend, Clock& clock)
-    : backend_(backend), clock_(clock), dac_(DefaultVgaPalette()), videoMemory_(ScreenBytes, 0) {}
+    : backend_(backend),
+      clock_(clock),
+      dac_(DefaultVgaPalette()),
+      videoMemory_(ScreenBytes, 0),
+      presentedMemory_(ScreenBytes, 0) {}
 
 std::uint8_t EmulatedVga::GetVideoMode() { return mode_; }
 
@@ -57,20 +61,21 @@ void EmulatedVga::SetVideoMode(std::uint8_t mode) {
   } else if (mode != GraphicsMode && wasGraphics) {
     backend_.LeaveGraphics();
   }
-  pictureChanged_ = mode == GraphicsMode;
+  presentPending_ = mode == GraphicsMode;
 }
 
 void EmulatedVga::SetDacEntry(std::uint8_t index, Rgb colour) {
   dac_[index] = {static_cast<std::uint8_t>(colour.Red & 63), static_cast<std::uint8_t>(colour.Green & 63),
                  static_cast<std::uint8_t>(colour.Blue & 63)};
-  pictureChanged_ = true;
 }
 
 Rgb EmulatedVga::GetDacEntry(std::uint8_t index) { return dac_[index]; }
 
 std::uint8_t* EmulatedVga::VideoMemory() { return videoMemory_.data(); }
 
-void EmulatedVga::VideoMemoryWritten() { pictureChanged_ = true; }
+// Changes are found by comparing with the presented picture at the retrace,
+// so bytes written straight into video memory are shown too.
+void EmulatedVga::VideoMemoryWritten() {}
 
 void EmulatedVga::WaitRetrace() {
   const bool shown = mode_ == GraphicsMode && backend_.ShowsPicture();
@@ -82,10 +87,16 @@ void EmulatedVga::WaitRetrace() {
     clock_.SleepUntil(next);
   }
   ++retraceCount_;
-  if (shown && pictureChanged_) {
-    backend_.Present(videoMemory_.data(), dac_);
-    pictureChanged_ = false;
-  }
+  if (shown) PresentIfChanged();
+}
+
+void EmulatedVga::PresentIfChanged() {
+  const bool redraw = backend_.NeedsRedraw();
+  if (!redraw && !presentPending_ && presentedDac_ == dac_ && presentedMemory_ == videoMemory_) return;
+  backend_.Present(videoMemory_.data(), dac_);
+  presentedMemory_ = videoMemory_;
+  presentedDac_ = dac_;
+  presentPending_ = false;
 }
 
 bool EmulatedVga::KeyAvailable() { return backend_.KeyAvailable(); }

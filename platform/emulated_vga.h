@@ -23,6 +23,9 @@ class ScreenBackend {
   virtual void Present(const std::uint8_t* videoMemory, const Dac& dac) = 0;
   // False when nothing is shown: the retrace is then not waited for.
   virtual bool ShowsPicture() const = 0;
+  // Called at every shown retrace: true when the picture must be drawn again
+  // although it did not change (a resized or uncovered window or terminal).
+  virtual bool NeedsRedraw() { return false; }
   virtual bool KeyAvailable() = 0;
   virtual void FlushKeyboard() = 0;
 };
@@ -48,11 +51,16 @@ class EmulatedVga : public Platform {
   const Dac& CurrentDac() const { return dac_; }
 
  private:
+  void PresentIfChanged();
+
   ScreenBackend& backend_;
   Clock& clock_;
   std::uint8_t mode_ = TextMode;
   Dac dac_{};
   std::vector<std::uint8_t> videoMemory_;
-  bool pictureChanged_ = false;
+  // What the backend shows now, to present only pictures that changed.
+  std::vector<std::uint8_t> presentedMemory_;
+  Dac presentedDac_{};
+  bool presentPending_ = false;  // a new mode's first picture is not shown yet
   std::uint64_t retraceCount_ = 0;
 };

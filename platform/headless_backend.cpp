@@ -1,6 +1,7 @@
 #include "platform/headless_backend.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 bool HeadlessBackend::KeyAvailable() {
@@ -10,5 +11,7 @@ bool HeadlessBackend::KeyAvailable() {
 }
 
 void HeadlessBackend::FlushKeyboard() {
-  // A pipe's bytes are left for whoever reads next; nothing is discarded here.
+  // A terminal's typed line is dropped so it never reaches the shell; a
+  // pipe's bytes are left for whoever reads next.
+  if (::isatty(STDIN_FILENO)) ::tcflush(STDIN_FILENO, TCIFLUSH);
 }

@@ -5,16 +5,27 @@
 
 #include <atomic>
 #include <cerrno>
+#include <string>
 
+#include "platform/chosen_backend.h"
 #include "platform/clock.h"
 #include "platform/emulated_vga.h"
-#include "platform/headless_backend.h"
+#include "platform/terminal_guard.h"
 
 namespace {
 
 std::atomic<bool> breakArrived{false};
 
-extern "C" void OnBreakSignal(int) { breakArrived.store(true); }
+// The first break is left for the program to take at its next console write,
+// retrace or interrupted file call, so that it ends through the exit report.
+// A second one while the first still waits means the program is not getting
+// there: the terminal is put back and the process ends at once.
+extern "C" void OnBreakSignal(int) {
+  if (breakArrived.exchange(true)) {
+    RestoreTerminalNow();
+    _exit(255);
+  }
+}
 
 void InstallBreakHandlers() {
   struct sigaction action {};
@@ -24,30 +35,54 @@ void InstallBreakHandlers() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-class HostPlatform final : public EmulatedVga {
- public:
-  HostPlatform(std::unique_ptr<ScreenBackend> backend, std::unique_ptr<Clock> clock)
-      : EmulatedVga(*backend, *clock), backend_(std::move(backend)), clock_(std::move(clock)) {}
+void WriteAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;  // the console is gone; there is nowhere to report it
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
 
+struct OwnedParts {
+  explicit OwnedParts(ScreenChoice choice) : backend(choice) {}
+  ChosenBackend backend;
+  MonotonicClock clock;
+};
+
+class HostPlatform final : private OwnedParts, public EmulatedVga {
+ public:
+  explicit HostPlatform(ScreenChoice choice) : OwnedParts(choice), EmulatedVga(backend, clock) {}
+
+  // While the terminal shows the picture, console text would land on it and
+  // vanish with the alternate screen; it is held and written in text mode.
   void WriteConsole(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return;  // the console is gone; there is nowhere to report it
-      bytes.remove_prefix(static_cast<std::size_t>(put));
+    if (backend.CoversConsole()) {
+      heldText_.append(bytes);
+      return;
     }
+    WriteAll(bytes);
   }
   bool BreakPending() override { return breakArrived.load(); }
   void ClearBreak() override { breakArrived.store(false); }
 
+  void SetVideoMode(std::uint8_t mode) override {
+    EmulatedVga::SetVideoMode(mode);
+    if (!backend.CoversConsole() && !heldText_.empty()) {
+      WriteAll(heldText_);
+      heldText_.clear();
+    }
+  }
+
  private:
-  std::unique_ptr<ScreenBackend> backend_;
-  std::unique_ptr<Clock> clock_;
+  std::string heldText_;
 };
 
 }  // namespace
 
-std::unique_ptr<Platform> MakeHostPlatform() {
+std::unique_ptr<Platform> MakeHostPlatform(ScreenChoice choice) {
   InstallBreakHandlers();
-  return std::make_unique<HostPlatform>(std::make_unique<HeadlessBackend>(), std::make_unique<MonotonicClock>());
+  return std::make_unique<HostPlatform>(choice);
 }
+
+std::unique_ptr<Platform> MakeHostPlatform() { return MakeHostPlatform(ScreenChoiceFromEnvironment()); }

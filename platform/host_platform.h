@@ -5,7 +5,10 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "platform/screen_choice.h"
 
-// Installs the break handlers and chooses the backend. The platform lives
-// for the whole program; restoring the screen is the exit report's job.
+// Installs the break handlers and prepares the backend named by
+// CHUNKMOVIE_SCREEN (or the automatic choice). The platform lives for the
+// whole program; restoring the screen is the exit report's job.
 std::unique_ptr<Platform> MakeHostPlatform();
+std::unique_ptr<Platform> MakeHostPlatform(ScreenChoice choice);

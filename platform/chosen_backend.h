@@ -1,0 +1,41 @@
+#pragma once
+// The backend of a real run. The choice is made when graphics mode is first
+// set, so a tool that stays in text mode never opens a window or touches the
+// terminal settings. Until then, and when nothing else can be had, keys come
+// as in the headless backend. The automatic choice tries a window only where
+// a display is named (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER). A window
+// that was asked for by name but cannot be opened leaves the run headless.
+
+#include <memory>
+
+#include "platform/emulated_vga.h"
+#include "platform/headless_backend.h"
+#include "platform/screen_choice.h"
+#include "platform/terminal_backend.h"
+#include "platform/window_backend.h"
+
+class ChosenBackend final : public ScreenBackend {
+ public:
+  explicit ChosenBackend(ScreenChoice choice);
+
+  void EnterGraphics() override;
+  void LeaveGraphics() override;
+  void Present(const std::uint8_t* videoMemory, const Dac& dac) override { active_->Present(videoMemory, dac); }
+  bool ShowsPicture() const override { return active_->ShowsPicture(); }
+  bool NeedsRedraw() override { return active_->NeedsRedraw(); }
+  bool KeyAvailable() override { return active_->KeyAvailable(); }
+  void FlushKeyboard() override { active_->FlushKeyboard(); }
+
+  // True while the picture covers the text console (the terminal in graphics mode).
+  bool CoversConsole() const { return active_ == terminal_.get() && terminal_->ShowsPicture(); }
+
+ private:
+  ScreenBackend* Choose();
+
+  ScreenChoice choice_;
+  bool chosen_ = false;
+  HeadlessBackend headless_;
+  std::unique_ptr<WindowBackend> window_;
+  std::unique_ptr<TerminalBackend> terminal_;
+  ScreenBackend* active_ = &headless_;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Which screen backend a run uses. By default the first that works here: a
+// window, else the terminal when standard input and output both are one,
+// else none. The environment variable CHUNKMOVIE_SCREEN (window, terminal or
+// none) picks one instead; it is the platform layer's only setting.
+
+#include <optional>
+#include <string_view>
+
+enum class ScreenChoice { Automatic, Window, Terminal, None };
+
+inline constexpr const char* ScreenVariable = "CHUNKMOVIE_SCREEN";
+
+// Unknown names and an empty value leave the choice automatic.
+ScreenChoice ParseScreenChoice(std::string_view name);
+ScreenChoice ScreenChoiceFromEnvironment();

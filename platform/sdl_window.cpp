@@ -1,0 +1,127 @@
+#include <SDL.h>
+
+#include <cstdint>
+#include <utility>
+
+#include "platform/window_backend.h"
+
+namespace {
+
+constexpr int PictureHeight43 = ScreenWidth * 3 / 4;  // 240: the picture's height at 4:3
+
+class SdlWindow final : public WindowBackend {
+ public:
+  ~SdlWindow() override { Close(); }
+
+  bool Open() override {
+    if (window_ != nullptr) return true;
+    // The break signals belong to the program, not to SDL.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    window_ = SDL_CreateWindow("chunkmovie", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DefaultWindowWidth,
+                               DefaultWindowHeight, SDL_WINDOW_RESIZABLE);
+    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ != nullptr) {
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
+                                   ScreenHeight);
+    }
+    if (texture_ == nullptr) {
+      Close();
+      return false;
+    }
+    // Letterboxed 4:3 at any window size; nearest sampling keeps pixels sharp.
+    SDL_RenderSetLogicalSize(renderer_, ScreenWidth, PictureHeight43);
+    return true;
+  }
+
+  void EnterGraphics() override { Open(); }
+  void LeaveGraphics() override {
+    PumpEvents();  // a key pressed just before still counts
+    Close();
+  }
+
+  void Present(const std::uint8_t* videoMemory, const Dac& dac) override {
+    if (texture_ == nullptr) return;
+    std::uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) {
+      const Rgb c = dac[static_cast<std::size_t>(i)];
+      colours[i] = 0xFF000000u | Expand(c.Red) << 16 | Expand(c.Green) << 8 | Expand(c.Blue);
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    for (int y = 0; y < ScreenHeight; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
+      const std::uint8_t* source = videoMemory + y * ScreenWidth;
+      for (int x = 0; x < ScreenWidth; ++x) row[x] = colours[source[x]];
+    }
+    SDL_UnlockTexture(texture_);
+    Draw();
+  }
+
+  bool ShowsPicture() const override { return window_ != nullptr; }
+
+  bool NeedsRedraw() override {
+    PumpEvents();
+    return std::exchange(redraw_, false);
+  }
+
+  bool KeyAvailable() override {
+    PumpEvents();
+    return keys_ > 0;
+  }
+
+  void FlushKeyboard() override {
+    PumpEvents();
+    keys_ = 0;
+  }
+
+ private:
+  static std::uint32_t Expand(std::uint8_t sixBits) { return static_cast<std::uint32_t>((sixBits << 2) | (sixBits >> 4)); }
+
+  void Draw() {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect picture{0, 0, ScreenWidth, PictureHeight43};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
+    SDL_RenderPresent(renderer_);
+  }
+
+  void PumpEvents() {
+    if (window_ == nullptr) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+      if (event.type == SDL_KEYDOWN || event.type == SDL_QUIT) {
+        ++keys_;
+      } else if (event.type == SDL_WINDOWEVENT) {
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+          ++keys_;
+        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          redraw_ = true;
+        }
+      }
+    }
+  }
+
+  void Close() {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    const bool wasOpen = window_ != nullptr || renderer_ != nullptr || texture_ != nullptr;
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    if (wasOpen || SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int keys_ = 0;
+  bool redraw_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowBackend> MakeWindowBackend() { return std::make_unique<SdlWindow>(); }

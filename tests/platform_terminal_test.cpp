@@ -1,0 +1,288 @@
+#include "platform/terminal_backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "lib/console.h"
+#include "lib/display.h"
+#include "lib/exit_report.h"
+#include "lib/program_platform.h"
+#include "platform/host_platform.h"
+#include "platform/terminal_guard.h"
+
+namespace {
+
+constexpr std::string_view EnterScreen = "\x1b[?1049h";
+constexpr std::string_view LeaveScreen = "\x1b[?1049l";
+constexpr std::string_view ShowCursor = "\x1b[?25h";
+
+struct FitCase {
+  int Columns, Rows;
+  TerminalLayout Expected;
+};
+
+class PictureFit : public testing::TestWithParam<FitCase> {};
+
+TEST_P(PictureFit, KeepsFourToThreeAndCentres) {
+  const FitCase& c = GetParam();
+  EXPECT_EQ(FitPicture(c.Columns, c.Rows), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalSizes, PictureFit,
+    testing::Values(FitCase{80, 24, {80, 24, 64, 24, 8, 0}},       // rows limit
+                    FitCase{160, 80, {160, 80, 160, 60, 0, 10}},   // columns limit
+                    FitCase{1000, 500, {1000, 500, 640, 240, 180, 130}},  // at most twice the pixels across
+                    FitCase{1, 1, {1, 1, 1, 1, 0, 0}}));
+
+// The backend writing into a file instead of a terminal.
+class TerminalIntoFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    output = std::tmpfile();
+    input = ::open("/dev/null", O_RDONLY);
+  }
+  void TearDown() override {
+    std::fclose(output);
+    ::close(input);
+  }
+  std::string Written() {
+    std::fflush(output);
+    std::string text(static_cast<std::size_t>(::lseek(fileno(output), 0, SEEK_END)), '\0');
+    ::pread(fileno(output), text.data(), text.size(), 0);
+    return text;
+  }
+  std::FILE* output = nullptr;
+  int input = -1;
+};
+
+TEST_F(TerminalIntoFile, OnlyChangedCellsAreWrittenAgain) {
+  TerminalBackend terminal(input, fileno(output));
+  terminal.EnterGraphics();
+  std::vector<std::uint8_t> picture(ScreenBytes, 15);  // white in the default palette
+  const Dac& dac = DefaultVgaPalette();
+  terminal.Present(picture.data(), dac);
+  const std::uint64_t firstPicture = terminal.BytesWritten();
+  EXPECT_NE(Written().find("48;2;255;255;255m"), std::string::npos);
+
+  terminal.Present(picture.data(), dac);
+  EXPECT_EQ(terminal.BytesWritten(), firstPicture);  // nothing changed, nothing written
+
+  for (int y = 100; y < 104; ++y) std::fill_n(&picture[static_cast<std::size_t>(y * 320 + 160)], 4, std::uint8_t{0});
+  terminal.Present(picture.data(), dac);
+  const std::uint64_t oneChunk = terminal.BytesWritten() - firstPicture;
+  EXPECT_GT(oneChunk, 0u);
+  EXPECT_LT(oneChunk, 200u);
+
+  terminal.LeaveGraphics();
+  const std::string text = Written();
+  EXPECT_EQ(text.rfind(LeaveScreenSequence), text.size() - std::strlen(LeaveScreenSequence));
+}
+
+// --- The terminal backend of a real run, in a child on a pseudo-terminal ---
+
+enum class Ending { Normal, Break, SecondBreak, Exit, KeyFlush, Stop };
+
+[[noreturn]] void PlayOnTerminal(Ending ending, ScreenChoice choice) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) ::unsetenv(name);
+  static std::unique_ptr<Platform> platform = MakeHostPlatform(choice);
+  const int code = RunProgram(*platform, [&] {
+    InitDisplay();
+    SetVideoMode(GraphicsMode);
+    SetPaletteEntry(-1, 63, 63, 63);
+    for (int i = 0; i < ScreenBytes; ++i) VideoMemory()[i] = (i / 4 + i / 1280) % 2 ? 255 : 0;
+    WaitRetrace();
+    switch (ending) {
+      case Ending::Normal:
+        for (int i = 0; i < 3; ++i) WaitRetrace();
+        SetVideoMode(TextMode);
+        ConsoleWrite("done");
+        break;
+      case Ending::Break:
+        for (;;) WaitRetrace();
+      case Ending::SecondBreak:
+        for (;;) {  // busy elsewhere: never reaches a place that takes the break
+          timespec pause{0, 10'000'000};
+          nanosleep(&pause, nullptr);
+        }
+      case Ending::Exit:
+        std::exit(7);
+      case Ending::KeyFlush:
+        while (!CurrentPlatform().KeyAvailable()) WaitRetrace();
+        SetVideoMode(TextMode);
+        CurrentPlatform().FlushKeyboard();
+        ConsoleWrite(CurrentPlatform().KeyAvailable() ? "still waiting" : "flushed");
+        break;
+      case Ending::Stop:
+        for (int i = 0; i < 70; ++i) WaitRetrace();  // the same picture all along
+        SetVideoMode(TextMode);
+        ConsoleWrite("done");
+        break;
+    }
+  });
+  _exit(code);
+}
+
+struct TerminalRun {
+  std::string Output;
+  int ExitCode = -1;
+  bool SettingsRestored = false;
+  bool InputLeftOver = false;
+};
+
+// Runs the ending in a child whose terminal is a new pseudo-terminal; once the
+// child has entered graphics mode, `typed` goes to the terminal as keystrokes,
+// one byte every 50 ms.
+TerminalRun RunOnPseudoTerminal(Ending ending, const std::string& typed,
+                                ScreenChoice choice = ScreenChoice::Terminal) {
+  TerminalRun run;
+  int master = -1, slave = -1;
+  winsize size{40, 100, 0, 0};
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
+  termios before{};
+  ::tcgetattr(slave, &before);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(master);
+    ::login_tty(slave);
+    PlayOnTerminal(ending, choice);
+  }
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool typedYet = false;
+  int status = 0;
+  for (;;) {
+    pollfd ready{master, POLLIN, 0};
+    while (::poll(&ready, 1, 20) > 0) {
+      char bytes[4096];
+      const ssize_t got = ::read(master, bytes, sizeof bytes);
+      if (got <= 0) break;
+      run.Output.append(bytes, static_cast<std::size_t>(got));
+    }
+    if (!typedYet && run.Output.find(EnterScreen) != std::string::npos) {
+      for (char key : typed) {
+        ::write(master, &key, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      typedYet = true;
+    }
+    if (::waitpid(child, &status, WNOHANG) == child) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      break;
+    }
+  }
+  pollfd rest{master, POLLIN, 0};
+  while (::poll(&rest, 1, 50) > 0) {
+    char bytes[4096];
+    const ssize_t got = ::read(master, bytes, sizeof bytes);
+    if (got <= 0) break;
+    run.Output.append(bytes, static_cast<std::size_t>(got));
+  }
+  if (WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
+  termios after{};
+  ::tcgetattr(slave, &after);
+  run.SettingsRestored = before.c_iflag == after.c_iflag && before.c_oflag == after.c_oflag &&
+                         before.c_lflag == after.c_lflag && before.c_cflag == after.c_cflag &&
+                         std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc) == 0;
+  pollfd leftOver{slave, POLLIN, 0};
+  run.InputLeftOver = ::poll(&leftOver, 1, 0) > 0;
+  ::close(slave);
+  ::close(master);
+  return run;
+}
+
+struct EndingCase {
+  const char* Name;
+  Ending How;
+  std::string Typed;
+  int ExitCode;
+  std::string AfterLeaving;  // text that must come after the normal screen is back
+};
+
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.Name; }
+
+class TerminalEnding : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(TerminalEnding, LeavesTheTerminalAsItWas) {
+  const EndingCase& c = GetParam();
+  const TerminalRun run = RunOnPseudoTerminal(c.How, c.Typed);
+  EXPECT_EQ(run.ExitCode, c.ExitCode);
+  const std::size_t entered = run.Output.find(EnterScreen);
+  const std::size_t left = run.Output.rfind(LeaveScreen);
+  ASSERT_NE(entered, std::string::npos);
+  ASSERT_NE(left, std::string::npos);
+  EXPECT_LT(entered, left);
+  EXPECT_NE(run.Output.find(ShowCursor, entered), std::string::npos);
+  EXPECT_NE(run.Output.find("\u2580", entered), std::string::npos);  // a picture was drawn
+  EXPECT_TRUE(run.SettingsRestored);
+  if (!c.AfterLeaving.empty()) {
+    EXPECT_NE(run.Output.find(c.AfterLeaving, left), std::string::npos);
+  }
+  EXPECT_FALSE(run.InputLeftOver);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryEnd, TerminalEnding,
+    testing::Values(EndingCase{"Normal", Ending::Normal, "", 0, "done"},
+                    // Ctrl-C typed into the raw terminal still signals; the
+                    // exit report restores the screen before "^C" shows.
+                    EndingCase{"Break", Ending::Break, "\x03", 255, "^C"},
+                    EndingCase{"SecondBreak", Ending::SecondBreak, "\x03\x03", 255, ""},
+                    EndingCase{"Exit", Ending::Exit, "", 7, ""},
+                    // The key is neither echoed nor left for the shell.
+                    EndingCase{"KeyFlush", Ending::KeyFlush, "q", 0, "flushed"}),
+    [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.Name); });
+
+std::size_t Count(const std::string& text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Ctrl-Z gives the terminal back while stopped and takes it again after.
+// (The child's process group has no shell, so the stop itself is skipped
+// and the program goes on at once, as after a `fg`.)
+TEST(TerminalStop, GivesTheTerminalBackAndTakesItAgain) {
+  const TerminalRun run = RunOnPseudoTerminal(Ending::Stop, "\x1a");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(Count(run.Output, EnterScreen), 2u);
+  EXPECT_EQ(Count(run.Output, LeaveScreen), 2u);
+  const std::size_t again = run.Output.rfind(EnterScreen);
+  EXPECT_LT(run.Output.find(LeaveScreen), again);
+  // Drawn anew from the top-left cell of the picture (100x38 cells from row 2 of 40).
+  EXPECT_NE(run.Output.find("\x1b[2;1H", again), std::string::npos);
+  EXPECT_NE(run.Output.find("done", run.Output.rfind(LeaveScreen)), std::string::npos);
+  EXPECT_TRUE(run.SettingsRestored);
+}
+
+TEST(TerminalChoice, WithoutADisplayTheAutomaticChoiceIsTheTerminal) {
+  const TerminalRun run = RunOnPseudoTerminal(Ending::Normal, "", ScreenChoice::Automatic);
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_NE(run.Output.find(EnterScreen), std::string::npos);
+  EXPECT_TRUE(run.SettingsRestored);
+}
+
+TEST(TerminalKeys, AKeyIsNotEchoed) {
+  const TerminalRun run = RunOnPseudoTerminal(Ending::KeyFlush, "q");
+  EXPECT_EQ(run.Output.find('q'), std::string::npos);
+}
+
+}  // namespace

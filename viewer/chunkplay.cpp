@@ -1,0 +1,186 @@
+#include "viewer/chunkplay.h"
+
+#include <algorithm>
+#include <string>
+
+#include "lib/console.h"
+#include "lib/exit_report.h"
+#include "viewer/keyboard.h"
+
+namespace {
+
+ViewerState state;
+
+[[noreturn]] void ShowUsage() {
+  HaltWithUsage("Chunk movies viewer v1.0",
+                {"Usage: CHUNKPLAY <Movie_filename> [/D /B /T /F]", "Keys parametrs format:",
+                 "/D<Delay> - delay between two frames of movie (default 1)",
+                 "/B<Delay> - delay before repeat movie (default 10)", "/T<Chunk type> - chunk type to use",
+                 "Chunk types:", " 1 - dither chunk (default)", " 2 - pixel chunk",
+                 "/F - if this key is present, then fast output algorithm emulation will be used"});
+}
+
+void StartUp() {
+  state.Screen = AllocateScreenBuffer();
+  DisplayModule().TargetBuffer = state.Screen->data();
+  ClearTarget();
+  state.FrameDelay = 1;
+  state.RepeatDelay = 10;
+  state.ChunkTable = DitherChunks;
+  state.FastOutput = false;
+  state.FastRow = 0;
+  state.Frames = std::make_unique<FrameList>();
+  state.Header = MovieHeader();
+  state.SpinnerPosition = 0;
+  SetCleanupHook(ViewerCleanup);
+}
+
+[[noreturn]] void InvalidParameter(const std::string& parameter) {
+  HaltWithDetail(OwnMessage, "Invalid parameter: " + parameter);
+}
+
+char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// "/F" with anything after it, or "/D", "/B", "/T" with a number.
+void ApplyOption(const std::string& parameter) {
+  if (parameter.size() < 2 || parameter[0] != '/') InvalidParameter(parameter);
+  const char letter = UpperCase(parameter[1]);
+  if (letter == 'F') {
+    state.FastOutput = true;
+    return;
+  }
+  const std::optional<std::uint16_t> value = ParseCommandNumber(std::string_view(parameter).substr(2));
+  if (!value) InvalidParameter(parameter);
+  switch (letter) {
+    case 'D':
+      state.FrameDelay = *value;
+      break;
+    case 'B':
+      state.RepeatDelay = *value;
+      break;
+    case 'T':
+      if (*value == 1) {
+        state.ChunkTable = DitherChunks;
+      } else if (*value == 2) {
+        state.ChunkTable = PixelChunks;
+      } else {
+        InvalidParameter(parameter);
+      }
+      break;
+    default:
+      InvalidParameter(parameter);
+  }
+}
+
+// The spinner's next step: one column back and its next character.
+std::string SpinnerStep() {
+  state.SpinnerPosition = static_cast<std::uint8_t>((state.SpinnerPosition + 1) % SpinnerChars.size());
+  return std::string{'\b', SpinnerChars[state.SpinnerPosition]};
+}
+
+// Frames are read in runs of about this many bytes, straight into the frame list.
+constexpr std::size_t ReadRunBytes = std::size_t{1} << 20;
+
+// Reads `count` frames into the list; the spinner steps once for every frame.
+// A run that comes up short still adds its whole frames and shows their steps
+// before the missing bytes end the program with 100, exactly as reading frame
+// by frame would.
+void LoadFrameRun(BinaryFile& file, std::size_t count) {
+  FrameList& frames = *state.Frames;
+  const std::size_t frameBytes = state.Header.FrameBytes();
+  std::uint8_t* bytes = frames.TakeRoomForFrames(frameBytes, count);
+  const std::size_t whole = frameBytes == 0 ? count : file.ReadUpTo(bytes, count * frameBytes) / frameBytes;
+  std::string steps;
+  for (std::size_t i = 0; i < whole; ++i) {
+    frames.Append(LoadedFrame{bytes + i * frameBytes});
+    steps += SpinnerStep();
+  }
+  ConsoleWrite(steps);
+  if (whole < count) ReadChunkFrame(file, state.Header, bytes + whole * frameBytes);  // the file ended: 100
+}
+
+// The whole movie into FrameList. The file stays open until the program ends.
+BinaryFile LoadMovie(const std::string& name) {
+  BinaryFile file = OpenChunkMovie(name, state.Header);
+  PrintMovieHeader(state.Header.FrameCount, state.Header.XSize, state.Header.YSize);
+  ConsoleWrite("Preloading movie...  ");
+  const std::size_t framesPerRun =
+      std::max<std::size_t>(1, ReadRunBytes / std::max<std::size_t>(1, state.Header.FrameBytes()));
+  std::size_t left = state.Header.FrameCount;
+  while (left > 0) {
+    // A run ends where the list is full, so the frame that overflows it comes alone.
+    const std::size_t room = FrameList::MaxFrames - std::min(state.Frames->Count(), FrameList::MaxFrames);
+    const std::size_t run = std::min({left, framesPerRun, std::max<std::size_t>(room, 1)});
+    LoadFrameRun(file, run);
+    left -= run;
+  }
+  ConsoleColumnBack();
+  ConsoleWriteLine("Done");
+  return file;
+}
+
+// Waits the given number of retraces; true as soon as a key waits after one of them.
+bool DelayUntilKey(std::uint16_t retraces) {
+  for (unsigned i = 0; i < retraces; ++i) {
+    WaitRetrace();
+    if (KeyAvailable()) return true;
+  }
+  return false;
+}
+
+// One pass of the movie; true when a key ends playing.
+bool PlayPass(const ChunkCanvas& canvas) {
+  ClearTarget();
+  const FrameList& frames = *state.Frames;
+  for (std::size_t i = 0; i < frames.Count(); ++i) {
+    const std::uint8_t* frame = frames[i].Bytes;
+    if (state.FastOutput) {
+      RenderFrameFast(canvas, frame, state.FastRow);
+      state.FastRow = static_cast<std::uint8_t>((state.FastRow + 1) % ChunkPixels);
+    } else {
+      RenderFrame(canvas, frame);
+    }
+    if (DelayUntilKey(state.FrameDelay)) return true;
+  }
+  if (DelayUntilKey(state.RepeatDelay)) return true;
+
+  // A pass whose delays are all 0 looked at no key; look once here so that a
+  // key still ends it. A pass that waited no retrace at all (no frames) waits
+  // one first, so that an empty movie does not spin.
+  const bool keyLooked = state.RepeatDelay != 0 || (state.FrameDelay != 0 && !frames.Empty());
+  if (keyLooked) return false;
+  if (frames.Empty()) WaitRetrace();
+  return KeyAvailable();
+}
+
+void PlayMovie() {
+  SetVideoMode(GraphicsMode);
+  SetPaletteEntry(-1, 63, 63, 63);
+  const ChunkCanvas canvas{state.Header.XSize, state.Header.YSize, &state.ChunkTable, state.Screen->data()};
+  while (!PlayPass(canvas)) {
+  }
+  SetVideoMode(TextMode);
+  FlushKeyboard();  // the key is not read: it and any others are discarded
+}
+
+}  // namespace
+
+ViewerState& ViewerModule() { return state; }
+
+void ViewerCleanup() {
+  state.Frames.reset();
+  if (state.Screen && DisplayModule().TargetBuffer == state.Screen->data()) DisplayModule().TargetBuffer = nullptr;
+  state.Screen.reset();
+}
+
+int RunChunkPlay(const Arguments& arguments, Platform& platform) {
+  return RunProgram(platform, [&] {
+    InitDisplay();
+    if (arguments.empty()) ShowUsage();
+    StartUp();
+    for (std::size_t i = 1; i < arguments.size(); ++i) ApplyOption(arguments[i]);
+    BinaryFile movie = LoadMovie(arguments[0]);
+    PlayMovie();
+    HaltProgram(ExitOk);
+  });
+}
