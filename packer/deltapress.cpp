@@ -15,12 +15,10 @@ namespace {
 
 constexpr std::uint16_t NoFrameLimit = 65535;
 
-void PrintUsage() {
-  ConsoleWriteLine("Chunk movies packer v3.1");
-  ConsoleWriteLine();
-  ConsoleWriteLine("Usage: DELTAPRESS <Movie_name.CMV> [<Output_name.PMV> [<Frames_1>..<Frames_N>]]");
-  ConsoleWriteLine("<Frames_x> - specify frames quantity to save in X-th file");
-  ConsoleWriteLine();
+[[noreturn]] void ShowUsage() {
+  HaltWithUsage("Chunk movies packer v3.1",
+                {"Usage: DELTAPRESS <Movie_name.CMV> [<Output_name.PMV> [<Frames_1>..<Frames_N>]]",
+                 "<Frames_x> - specify frames quantity to save in X-th file"});
 }
 
 BinaryFile CreateOutput(const std::string& name) {
@@ -96,10 +94,7 @@ void Pack(const Arguments& parameters) {
 
 int RunDeltaPress(const Arguments& arguments, Platform& platform) {
   return RunProgram(platform, [&] {
-    if (arguments.empty()) {
-      PrintUsage();
-      HaltProgram(ExitOk);
-    }
+    if (arguments.empty()) ShowUsage();
     Pack(arguments);
     HaltProgram(ExitOk);
   });
