@@ -21,7 +21,11 @@ TEST_P(PathSplit, GivesDirectoryNameAndExtension) {
   EXPECT_EQ(parts.Extension, c.Extension);
 }
 
-const std::string LongDirectory = "/" + std::string(100, 'd') + "/" + std::string(40, 'e') + "/";
+std::string LongDirectory() {
+  std::string path = "/";
+  path.append(100, 'd').append("/").append(40, 'e').append("/");
+  return path;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PathSplit,
@@ -33,6 +37,6 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"dir\\sub/x.y", "dir\\sub/", "x", ".y"}, SplitCase{"movies/", "movies/", "", ""},
                     SplitCase{".hidden", "", "", ".hid"}, SplitCase{"", "", "", ""},
                     // Host paths are kept whole, however long; only the name part is cut.
-                    SplitCase{LongDirectory + "VERYLONGNAME.CMV", LongDirectory, "VERYLONG", ".CMV"}));
+                    SplitCase{LongDirectory() + "VERYLONGNAME.CMV", LongDirectory(), "VERYLONG", ".CMV"}));
 
 }  // namespace
