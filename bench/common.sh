@@ -19,11 +19,14 @@ measure() {
 # best_of N PREFIX command...: the fastest wall time of N runs (PREFIX_wall) and their median
 # (PREFIX_median), after two warm-up runs, with hyperfine's microsecond timer when it is
 # installed (GNU time otherwise); the CPU time is the mean of the runs, the peak memory that
-# of one run under GNU time.
+# of one run under GNU time. hyperfine runs the command without a shell, split at blanks, so a
+# command with a blank inside an argument takes the GNU time road.
 best_of() {
   local runs=$1 prefix=$2
   shift 2
-  if command -v hyperfine >/dev/null; then
+  local blank=""
+  for argument in "$@"; do [[ "$argument" == *[[:space:]]* ]] && blank=yes; done
+  if command -v hyperfine >/dev/null && [ -z "$blank" ]; then
     local json
     json=$(mktemp)
     hyperfine -N --warmup 2 --runs "$runs" --export-json "$json" -- "$*" >/dev/null 2>&1 </dev/null || true
