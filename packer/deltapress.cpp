@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "lib/chunk_movie.h"
 #include "lib/console.h"
