@@ -3,18 +3,19 @@
 //
 // A large frame of a regular file is cut in two at a group boundary: a helper
 // thread reads and gathers the second part while this thread does the first,
-// each part against its own part of the frame before. So reading overlaps
-// coding, and no frame moves from one processor's cache to another's (handing
-// whole frames to a reader thread costs more than it saves). Once its part of
-// a frame is taken, the helper goes on with the next frame's; a failure there
-// shows only when that frame is asked for. Small frames and pipes are read and
-// coded here in turn. Either way a record comes out whole after its frame.
+// so reading overlaps coding and each processor mostly keeps to its own part
+// of the frame (handing whole frames to a reader thread costs more than it
+// saves). The cut moves a little after every frame towards the thread that
+// had to wait, so a processor slowed down by other work gets less of it. Once
+// its part of a frame is taken, the helper goes on with the next frame's; a
+// failure there shows only when that frame is asked for. Small frames and
+// pipes are read and coded here in turn. Either way a record comes out whole
+// after its frame.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -35,40 +36,44 @@ class FramePacker {
   void PackNext();
 
   const std::vector<std::uint8_t>& Mask() const { return mask_; }
-  const std::uint8_t* Levels() const { return parts_[0].changed.data(); }
+  const std::uint8_t* Levels() const { return levels_.data(); }
   std::size_t LevelBytes() const { return levelBytes_; }
 
-  bool UsesHelperThread() const { return helper_.joinable(); }
+  bool UsesHelperThread() const { return split_; }
+  std::size_t CutGroup() const { return cutGroup_; }  // the first group of the helper's part
 
  private:
-  // A run of whole groups of the frame (the last part also holds the chunks after them).
-  struct Part {
-    std::size_t firstChunk = 0;
-    std::size_t chunks = 0;
-    std::size_t groups = 0;
-    std::vector<std::uint8_t> current, previous;  // this part of the frame and of the frame before
-    std::vector<std::uint8_t> mask;               // its mask bytes
-    std::vector<std::uint8_t> changed;            // its changed chunks, one a byte
-    std::size_t changedCount = 0;
-  };
-
-  void SetUpParts(std::size_t count);
-  void PackPart(Part& part, unsigned frame, bool readAtPosition);  // frame counted from 0
+  // Reads groups [firstGroup, endGroup) of a frame (up to the frame's end when
+  // toEnd) into its buffer and gathers them; returns the count of changed chunks.
+  std::size_t ReadAndGather(unsigned frame, std::size_t firstGroup, std::size_t endGroup, bool toEnd,
+                            std::uint8_t* mask, std::uint8_t* changed);
   void Permit(unsigned frame);
   void HelperLoop();
 
   BinaryFile& input_;
   MovieHeader header_;
+  std::size_t groups_;
+  bool split_ = false;  // set before the helper starts, never changed while it runs
   GroupCoder coder_ = BestGroupCoder();
-  std::vector<Part> parts_;
+  // Frame k (from 0) is read into frames_[k % 2]; the other holds the frame before.
+  std::vector<std::uint8_t> frames_[2];
   std::vector<std::uint8_t> mask_;
+  std::vector<std::uint8_t> levels_;  // the changed chunks, then the levels
   std::size_t levelBytes_ = 0;
   unsigned frame_ = 0;  // frames packed so far
 
-  std::thread helper_;
-  // Frames the helper may start / has finished, counted from 1.
-  std::atomic<unsigned> started_{0};
-  std::atomic<unsigned> finished_{0};
-  std::atomic<bool> stopping_{false};
+  // The helper's part: written by the helper, read here once it has finished.
+  std::size_t cutGroup_ = 0;        // set here before each Permit
+  std::size_t helperCut_ = 0;       // the cut of the frame the helper packs
+  std::vector<std::uint8_t> helperMask_;
+  std::vector<std::uint8_t> helperChanged_;
+  std::size_t helperChangedCount_ = 0;
   std::exception_ptr helperFailure_;
+
+  std::thread helper_;
+  // Frames the helper may start / has finished, counted from 1; each on a
+  // cache line of its own, as each is written by one thread only.
+  alignas(64) std::atomic<unsigned> started_{0};
+  alignas(64) std::atomic<unsigned> finished_{0};
+  std::atomic<bool> stopping_{false};
 };

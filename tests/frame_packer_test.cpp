@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <random>
+#include <set>
 #include <thread>
 
 #include "lib/exit_report.h"
@@ -37,7 +38,9 @@ void ExpectRecordsOfThePlainCoder(const std::string& path, const std::vector<Byt
     EXPECT_EQ(packer.UsesHelperThread(), helperExpected);
     FrameDeltaCoder plain(header.FrameBytes(), GroupCoder::Portable);
     Bytes previous(header.FrameBytes(), 0);
+    std::set<std::size_t> cuts;
     for (const Bytes& frame : frames) {
+      cuts.insert(packer.CutGroup());
       packer.PackNext();
       plain.Code(frame.data(), previous.data());
       ASSERT_EQ(packer.Mask(), plain.Mask());
@@ -45,6 +48,8 @@ void ExpectRecordsOfThePlainCoder(const std::string& path, const std::vector<Byt
                 Bytes(plain.Levels(), plain.Levels() + plain.LevelBytes()));
       previous = frame;
     }
+    // The cut moves after every frame; the records must not notice.
+    EXPECT_EQ(cuts.size() > 1, helperExpected);
     input.Close();
   });
   EXPECT_EQ(code, 0) << platform.console;
@@ -54,8 +59,8 @@ TEST(FramePacker, LargeFramesOfARegularFileAreSplitAndGiveTheSameRecords) {
   for (const auto& [x, y] : std::vector<std::pair<int, int>>{{255, 255}, {128, 128}, {255, 65}}) {
     SCOPED_TRACE(std::to_string(x) + "x" + std::to_string(y));
     ScratchDir dir;
-    const std::vector<Bytes> frames = RandomFrames(5, static_cast<std::size_t>(x * y));
-    WriteFile(dir.Path("M.CMV"), MovieBytes(5, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), frames));
+    const std::vector<Bytes> frames = RandomFrames(20, static_cast<std::size_t>(x * y));
+    WriteFile(dir.Path("M.CMV"), MovieBytes(20, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), frames));
     ExpectRecordsOfThePlainCoder(dir.Path("M.CMV"), frames, true);
   }
 }
