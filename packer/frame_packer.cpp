@@ -106,7 +106,7 @@ void FramePacker::PackNext() {
     std::memcpy(levels_.data() + changed, helperChanged_.data(), helperChangedCount_);
     changed += helperChangedCount_;
     // The helper's part of this frame is taken: it may go on with the next
-    // one, cut a step nearer to the side that waited.
+    // one. Whichever thread had to wait gets a step more of it.
     const std::size_t step = std::max<std::size_t>(4, groups_ / 100 / 4 * 4);
     cutGroup_ = helperLate ? std::min(groups_, cut + step) : cut - std::min(cut, step);
     if (frame_ < header_.FrameCount) Permit(frame_ + 1);

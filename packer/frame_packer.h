@@ -5,8 +5,8 @@
 // thread reads and gathers the second part while this thread does the first,
 // so reading overlaps coding and each processor mostly keeps to its own part
 // of the frame (handing whole frames to a reader thread costs more than it
-// saves). The cut moves a little after every frame towards the thread that
-// had to wait, so a processor slowed down by other work gets less of it. Once
+// saves). After every frame the thread that had to wait gets a step more of
+// the next one, so a processor slowed down by other work gets less of it. Once
 // its part of a frame is taken, the helper goes on with the next frame's; a
 // failure there shows only when that frame is asked for. Small frames and
 // pipes are read and coded here in turn. Either way a record comes out whole
