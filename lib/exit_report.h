@@ -4,7 +4,9 @@
 // in the file layer or the allocator end the same way with their own codes.
 // RunProgram runs a tool's body and then the report, exactly once: back to
 // text mode, "Error", the code, its message and the detail, then the tool's
-// CleanupHook.
+// CleanupHook. Nothing follows the report: failures of the file layer and of
+// allocation add no "Runtime error" line with an address, which would mean
+// nothing on this host.
 
 #include <cstdint>
 #include <functional>
