@@ -10,19 +10,8 @@
 
 namespace {
 
-struct Ending {
-  int Code;
-  std::string Console;
-};
-
-Ending RunBody(const std::function<void()>& body) {
-  FakePlatform platform;
-  const int code = RunProgram(platform, body);
-  return {code, platform.console};
-}
-
 // Opens a movie and reads every frame, as the readers do; returns the frames read.
-std::vector<Bytes> ReadWholeMovie(const std::string& path, MovieHeader& header, Ending& ending) {
+std::vector<Bytes> ReadWholeMovie(const std::string& path, MovieHeader& header, ToolRun& ending) {
   std::vector<Bytes> frames;
   ending = RunBody([&] {
     BinaryFile file = OpenChunkMovie(path, header);
@@ -43,9 +32,9 @@ TEST(ChunkMovie, ReadsTheHeaderFieldsAndFramesInOrder) {
   bytes.insert(bytes.end(), {7, 7, 7});  // bytes after the last frame are never read
   WriteFile(dir.Path("m.cmv"), bytes);
   MovieHeader header;
-  Ending ending;
+  ToolRun ending;
   const std::vector<Bytes> frames = ReadWholeMovie(dir.Path("m.cmv"), header, ending);
-  EXPECT_EQ(ending.Code, 0);
+  EXPECT_EQ(ending.ExitCode, 0);
   EXPECT_EQ(header.FrameCount, 2);
   EXPECT_EQ(header.XSize, 3);
   EXPECT_EQ(header.YSize, 2);
@@ -56,9 +45,9 @@ TEST(ChunkMovie, FrameCountIsLittleEndianAndUnsigned) {
   ScratchDir dir;
   WriteFile(dir.Path("m.cmv"), MovieBytes(0xFFFF, 0, 7, {}));  // empty frames: the loop runs 65535 times cheaply
   MovieHeader header;
-  Ending ending;
+  ToolRun ending;
   const std::vector<Bytes> frames = ReadWholeMovie(dir.Path("m.cmv"), header, ending);
-  EXPECT_EQ(ending.Code, 0);
+  EXPECT_EQ(ending.ExitCode, 0);
   EXPECT_EQ(header.FrameCount, 65535);
   EXPECT_EQ(frames.size(), 65535u);
 }
@@ -67,9 +56,9 @@ TEST(ChunkMovie, AFourteenByteMovieWithoutFramesOpens) {
   ScratchDir dir;
   WriteFile(dir.Path("m.cmv"), MovieBytes(0, 255, 255, {}));
   MovieHeader header;
-  Ending ending;
+  ToolRun ending;
   EXPECT_TRUE(ReadWholeMovie(dir.Path("m.cmv"), header, ending).empty());
-  EXPECT_EQ(ending.Code, 0);
+  EXPECT_EQ(ending.ExitCode, 0);
   EXPECT_EQ(header.XSize, 255);
   EXPECT_EQ(header.YSize, 255);
 }
@@ -89,9 +78,9 @@ TEST_P(BadMovie, EndsWithItsCode) {
   ScratchDir dir;
   WriteFile(dir.Path("m.cmv"), GetParam().Contents);
   MovieHeader header;
-  Ending ending;
+  ToolRun ending;
   ReadWholeMovie(dir.Path("m.cmv"), header, ending);
-  EXPECT_EQ(ending.Code, GetParam().Code);
+  EXPECT_EQ(ending.ExitCode, GetParam().ExitCode);
   EXPECT_EQ(ending.Console, GetParam().Console);
 }
 
@@ -120,9 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ChunkMovie, AMissingMovieEndsWith32AndItsName) {
   MovieHeader header;
-  Ending ending;
+  ToolRun ending;
   ReadWholeMovie("no/such/MOVIE.CMV", header, ending);
-  EXPECT_EQ(ending.Code, 32);
+  EXPECT_EQ(ending.ExitCode, 32);
   EXPECT_EQ(ending.Console, "\nError 32: Error opening file (no/such/MOVIE.CMV)\n");
 }
 
@@ -130,34 +119,34 @@ TEST(ChunkMovie, AFileOneByteShortGivesEveryFrameButTheLast) {
   ScratchDir dir;
   WriteFile(dir.Path("m.cmv"), OneByteShort());
   MovieHeader header;
-  Ending ending;
+  ToolRun ending;
   EXPECT_EQ(ReadWholeMovie(dir.Path("m.cmv"), header, ending), (std::vector<Bytes>{{1, 2, 3, 4}}));
-  EXPECT_EQ(ending.Code, 100);
+  EXPECT_EQ(ending.ExitCode, 100);
 }
 
 TEST(ChunkMovie, CreateWritesTheHeaderThenTheFrames) {
   ScratchDir dir;
-  const Ending ending = RunBody([&] {
+  const ToolRun ending = RunBody([&] {
     const MovieHeader header{0x0102, 3, 1};
     BinaryFile file = CreateChunkMovie(dir.Path("new.cmv"), header);
     const std::uint8_t frame[3] = {1, 2, 3};
     WriteChunkFrame(file, header, frame);
     file.Close();
   });
-  EXPECT_EQ(ending.Code, 0);
+  EXPECT_EQ(ending.ExitCode, 0);
   EXPECT_EQ(ReadFile(dir.Path("new.cmv")), MovieBytes(0x0102, 3, 1, {{1, 2, 3}}));
 }
 
 TEST(ChunkMovie, CreateInAMissingDirectoryEndsWith32) {
   ScratchDir dir;
   const std::string name = dir.Path("missing/new.cmv");
-  const Ending ending = RunBody([&] { CreateChunkMovie(name, MovieHeader{}); });
-  EXPECT_EQ(ending.Code, 32);
+  const ToolRun ending = RunBody([&] { CreateChunkMovie(name, MovieHeader{}); });
+  EXPECT_EQ(ending.ExitCode, 32);
   EXPECT_EQ(ending.Console, "\nError 32: Error opening file (" + name + ")\n");
 }
 
 TEST(ChunkMovie, PrintMovieHeaderWritesThreeLines) {
-  const Ending ending = RunBody([] { PrintMovieHeader(65535, 255, 0); });
+  const ToolRun ending = RunBody([] { PrintMovieHeader(65535, 255, 0); });
   EXPECT_EQ(ending.Console, "Frames quantity: 65535\nX size: 255\nY size: 0\n\n");
 }
 

@@ -11,35 +11,23 @@
 
 namespace {
 
-// The code a body ends with, and what the report printed.
-struct Ending {
-  int Code;
-  std::string Console;
-};
-
-Ending RunBody(const std::function<void()>& body) {
-  FakePlatform platform;
-  const int code = RunProgram(platform, body);
-  return {code, platform.console};
-}
-
 TEST(FileIo, AShortReadEndsWith100) {
   ScratchDir dir;
   WriteFile(dir.Path("five"), {1, 2, 3, 4, 5});
-  const Ending ending = RunBody([&] {
+  const ToolRun ending = RunBody([&] {
     BinaryFile file = *BinaryFile::OpenForReading(dir.Path("five"));
     std::uint8_t buffer[10];
     file.Read(buffer, 3);
     file.Read(buffer, 3);
   });
-  EXPECT_EQ(ending.Code, 100);
+  EXPECT_EQ(ending.ExitCode, 100);
   EXPECT_EQ(ending.Console, "\nError 100: Disk read error\n");
 }
 
 TEST(FileIo, ReadUpToStopsAtTheEndAndSeekAndSizeWork) {
   ScratchDir dir;
   WriteFile(dir.Path("five"), {1, 2, 3, 4, 5});
-  const Ending ending = RunBody([&] {
+  const ToolRun ending = RunBody([&] {
     BinaryFile file = *BinaryFile::OpenForReading(dir.Path("five"));
     EXPECT_EQ(file.Size(), 5u);
     file.Seek(3);
@@ -51,19 +39,19 @@ TEST(FileIo, ReadUpToStopsAtTheEndAndSeekAndSizeWork) {
     file.Close();
     EXPECT_FALSE(file.IsOpen());
   });
-  EXPECT_EQ(ending.Code, 0);
+  EXPECT_EQ(ending.ExitCode, 0);
 }
 
 TEST(FileIo, AFullDiskEndsWith101AndKeepsWhatWasWrittenBefore) {
   ScratchDir dir;
-  const Ending ending = RunBody([&] {
+  const ToolRun ending = RunBody([&] {
     BinaryFile kept = *BinaryFile::Create(dir.Path("kept"));
     kept.Write("abc", 3);
     std::optional<BinaryFile> full = BinaryFile::Create("/dev/full");
     ASSERT_TRUE(full.has_value());
     full->Write("x", 1);
   });
-  EXPECT_EQ(ending.Code, 101);
+  EXPECT_EQ(ending.ExitCode, 101);
   EXPECT_EQ(ending.Console, "\nError 101: Disk write error\n");
   EXPECT_EQ(ReadFile(dir.Path("kept")), (Bytes{'a', 'b', 'c'}));
 }
@@ -84,40 +72,40 @@ TEST(FileIo, EveryOperationOnAFileThatIsNotOpenEndsWith103) {
       [](BinaryFile& f) { f.Close(); }};
   for (std::size_t i = 0; i < operations.size(); ++i) {
     SCOPED_TRACE(i);
-    const Ending closed = RunBody([&] {
+    const ToolRun closed = RunBody([&] {
       BinaryFile file = *BinaryFile::OpenForReading(dir.Path("some"));
       file.Close();
       operations[i](file);
     });
-    EXPECT_EQ(closed.Code, 103);
+    EXPECT_EQ(closed.ExitCode, 103);
     EXPECT_EQ(closed.Console, "\nError 103: File not open\n");
-    const Ending neverOpened = RunBody([&] {
+    const ToolRun neverOpened = RunBody([&] {
       BinaryFile file;
       operations[i](file);
     });
-    EXPECT_EQ(neverOpened.Code, 103);
+    EXPECT_EQ(neverOpened.ExitCode, 103);
   }
 }
 
 TEST(FileIo, ReadingAnOutputOrWritingAnInputEndsWith104Or105) {
   ScratchDir dir;
   WriteFile(dir.Path("in"), {1, 2, 3});
-  const Ending reading = RunBody([&] {
+  const ToolRun reading = RunBody([&] {
     BinaryFile file = *BinaryFile::Create(dir.Path("out"));
     std::uint8_t b;
     file.Read(&b, 1);
   });
-  EXPECT_EQ(reading.Code, 104);
+  EXPECT_EQ(reading.ExitCode, 104);
   EXPECT_EQ(reading.Console, "\nError 104: File not open for input\n");
-  const Ending writing = RunBody([&] { BinaryFile::OpenForReading(dir.Path("in"))->Write("x", 1); });
-  EXPECT_EQ(writing.Code, 105);
+  const ToolRun writing = RunBody([&] { BinaryFile::OpenForReading(dir.Path("in"))->Write("x", 1); });
+  EXPECT_EQ(writing.ExitCode, 105);
   EXPECT_EQ(writing.Console, "\nError 105: File not open for output\n");
 }
 
 TEST(FileIo, ReadAtReadsAPositionAndKeepsTheFilePosition) {
   ScratchDir dir;
   WriteFile(dir.Path("five"), {1, 2, 3, 4, 5});
-  const Ending ending = RunBody([&] {
+  const ToolRun ending = RunBody([&] {
     BinaryFile file = *BinaryFile::OpenForReading(dir.Path("five"));
     EXPECT_TRUE(file.IsRegularFile());
     std::uint8_t buffer[2] = {};
@@ -127,7 +115,7 @@ TEST(FileIo, ReadAtReadsAPositionAndKeepsTheFilePosition) {
     EXPECT_EQ(buffer[0], 1);
     file.ReadAt(4, buffer, 2);  // one byte short
   });
-  EXPECT_EQ(ending.Code, 100);
+  EXPECT_EQ(ending.ExitCode, 100);
 }
 
 TEST(FileIo, OperatingSystemErrorsMapToTheirRows) {
@@ -151,12 +139,12 @@ TEST(FileIo, AFileThatCannotBeOpenedOrCreatedGivesNothing) {
 TEST(FileIo, CreateReplacesAnExistingFile) {
   ScratchDir dir;
   WriteFile(dir.Path("old"), {9, 9, 9, 9});
-  const Ending ending = RunBody([&] {
+  const ToolRun ending = RunBody([&] {
     BinaryFile file = *BinaryFile::Create(dir.Path("old"));
     file.Write("\x01", 1);
     file.Close();
   });
-  EXPECT_EQ(ending.Code, 0);
+  EXPECT_EQ(ending.ExitCode, 0);
   EXPECT_EQ(ReadFile(dir.Path("old")), (Bytes{1}));
 }
 

@@ -1,5 +1,7 @@
 #include "tests/test_files.h"
 
+#include "lib/exit_report.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -44,6 +46,12 @@ Bytes MovieBytes(std::uint16_t frameCount, std::uint8_t xSize, std::uint8_t ySiz
   bytes.push_back(ySize);
   for (const Bytes& frame : frames) bytes.insert(bytes.end(), frame.begin(), frame.end());
   return bytes;
+}
+
+ToolRun RunBody(const std::function<void()>& body) {
+  FakePlatform platform;
+  const int code = RunProgram(platform, body);
+  return {code, platform.console};
 }
 
 ToolRun RunTool(const ToolMain& tool, const Arguments& arguments, FakePlatform& platform) {

@@ -41,6 +41,9 @@ struct ToolRun {
   std::string Console;
 };
 
+// Runs a body as a whole program: the code it ends with and what the report printed.
+ToolRun RunBody(const std::function<void()>& body);
+
 using ToolMain = std::function<int(const Arguments&, Platform&)>;
 ToolRun RunTool(const ToolMain& tool, const Arguments& arguments);
 ToolRun RunTool(const ToolMain& tool, const Arguments& arguments, FakePlatform& platform);
