@@ -80,7 +80,7 @@ TEST_P(BadMovie, EndsWithItsCode) {
   MovieHeader header;
   ToolRun ending;
   ReadWholeMovie(dir.Path("m.cmv"), header, ending);
-  EXPECT_EQ(ending.ExitCode, GetParam().ExitCode);
+  EXPECT_EQ(ending.ExitCode, GetParam().Code);
   EXPECT_EQ(ending.Console, GetParam().Console);
 }
 
