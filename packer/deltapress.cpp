@@ -73,7 +73,7 @@ void Pack(const Arguments& parameters) {
       output = CreateOutput(NumberedName(namePrefix, fileNumber));
     }
     packer.PackNext();
-    output.Write(packer.Mask().data(), packer.Mask().size());
+    output.Write(packer.Mask(), packer.MaskBytes());
     output.Write(packer.Levels(), packer.LevelBytes());
 
     spinner = (spinner + 1) % 4;

@@ -1,115 +1,174 @@
 #include "packer/frame_packer.h"
 
+#include <pthread.h>
+
 #include <algorithm>
-#include <cstring>
+#include <csignal>
 #include <system_error>
 
 namespace {
 
-// Below this many chunks a frame is packed by one thread: handing the second
-// part over would cost more than it saves.
-constexpr std::size_t SplitFrameChunks = 16384;
+// More workers than this only queue up for the same memory.
+constexpr unsigned MostPackerThreads = 4;
+// Small enough for two batches and their records to stay in the caches, large
+// enough that the threads meet only a few hundred times in a 200 MB movie
+// (measured: 1 MiB beats 512 KiB and 4 MiB).
+constexpr std::size_t DefaultBatchBytes = std::size_t{1} << 20;
 
-// Waits until counter reaches value: a spin first, because the other thread's
-// part takes microseconds and putting a processor to sleep and waking it again
-// takes longer than that; then, when the other thread is held up, a proper
-// wait. Returns whether it had to wait at all.
-bool WaitFor(std::atomic<unsigned>& counter, unsigned value) {
-  if (counter.load(std::memory_order_acquire) >= value) return false;
-  for (int spin = 0; spin < 100000; ++spin) {  // a few milliseconds at most
-    if (counter.load(std::memory_order_acquire) >= value) return true;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-  for (unsigned seen = counter.load(); seen < value; seen = counter.load()) counter.wait(seen);
-  return true;
+unsigned ThreadsFor(const BinaryFile& input, const MovieHeader& header, const PackerThreads& threads) {
+  const std::uint64_t movieBytes = std::uint64_t{header.FrameCount} * header.FrameBytes();
+  // Below two batches the threads would cost more than they save; a pipe
+  // cannot be read at positions.
+  if (threads.Count <= 1 || !input.IsRegularFile() || movieBytes < 2 * std::uint64_t{threads.BatchBytes}) return 1;
+  return threads.Count;
+}
+
+std::size_t BatchFramesFor(unsigned threadCount, const MovieHeader& header, const PackerThreads& threads) {
+  if (threadCount == 1) return 1;
+  return std::max<std::size_t>(1, threads.BatchBytes / std::max<std::size_t>(1, header.FrameBytes()));
 }
 
 }  // namespace
 
-FramePacker::FramePacker(BinaryFile& input, const MovieHeader& header)
-    : input_(input), header_(header), groups_(header.FrameBytes() / 8), mask_(groups_, 0),
-      levels_(GatherRoom(groups_), 0) {
-  for (std::vector<std::uint8_t>& frame : frames_) frame.assign(header.FrameBytes(), 0);
-  cutGroup_ = groups_;
-  if (!input.IsRegularFile() || header.FrameBytes() < SplitFrameChunks || header.FrameCount < 2) return;
-  helperMask_.assign(groups_, 0);
-  helperChanged_.assign(GatherRoom(groups_), 0);
-  // This thread also merges, pairs and writes the record: it starts with the
-  // smaller part, 45 % of the groups, a whole number of the vector coder's steps.
-  cutGroup_ = groups_ * 45 / 100 / 4 * 4;
-  split_ = true;
+PackerThreads DefaultPackerThreads() {
+  return {std::clamp(std::thread::hardware_concurrency(), 1u, MostPackerThreads), DefaultBatchBytes};
+}
+
+FramePacker::FramePacker(BinaryFile& input, const MovieHeader& header, PackerThreads threads)
+    : input_(input), header_(header), groups_(header.FrameBytes() / 8),
+      threadCount_(ThreadsFor(input, header, threads)),
+      batchFrames_(BatchFramesFor(threadCount_, header, threads)),
+      batchCount_((header.FrameCount + batchFrames_ - 1) / batchFrames_),
+      read_(threadCount_), coded_(threadCount_ + 1) {
+  for (Batch& batch : batches_) {
+    batch.Frames.assign(batchFrames_ * header.FrameBytes(), 0);  // all zero: the frame before the first
+    batch.Failures.assign(threadCount_, ReadFailure{0, nullptr});
+    batch.Masks.assign(batchFrames_ * groups_, 0);
+    batch.Levels.assign(batchFrames_ * GatherRoom(groups_), 0);
+    batch.LevelBytes.assign(batchFrames_, 0);
+  }
+  if (threadCount_ > 1) StartThreads();
+}
+
+FramePacker::~FramePacker() { StopThreads(); }
+
+void FramePacker::StartThreads() {
+  // Signals go to this thread, which shows the break and ends the program.
+  sigset_t allSignals;
+  sigset_t previousSignals;
+  sigfillset(&allSignals);
+  pthread_sigmask(SIG_BLOCK, &allSignals, &previousSignals);
   try {
-    Permit(1);
-    helper_ = std::thread([this] { HelperLoop(); });
-  } catch (const std::system_error&) {
-    split_ = false;  // no thread to be had: the frames are read in turn
-    cutGroup_ = groups_;
-  }
-}
-
-FramePacker::~FramePacker() {
-  if (!helper_.joinable()) return;
-  stopping_ = true;
-  started_.fetch_add(1);  // wakes the helper however far it has come
-  started_.notify_one();
-  helper_.join();
-}
-
-std::size_t FramePacker::ReadAndGather(unsigned frame, std::size_t firstGroup, std::size_t endGroup, bool toEnd,
-                                       std::uint8_t* mask, std::uint8_t* changed) {
-  std::uint8_t* current = frames_[frame % 2].data();
-  const std::uint8_t* previous = frames_[(frame + 1) % 2].data();
-  if (split_) {
-    const std::size_t first = 8 * firstGroup;
-    const std::size_t end = toEnd ? header_.FrameBytes() : 8 * endGroup;
-    const std::uint64_t frameStart = MovieHeaderBytes + std::uint64_t{frame} * header_.FrameBytes();
-    input_.ReadAt(frameStart + first, current + first, end - first);
-  } else {
-    ReadChunkFrame(input_, header_, current);
-  }
-  return GatherChanges(coder_, current + 8 * firstGroup, previous + 8 * firstGroup, endGroup - firstGroup, mask,
-                       changed);
-}
-
-void FramePacker::Permit(unsigned frame) {
-  helperCut_ = cutGroup_;
-  started_.store(frame, std::memory_order_release);
-  started_.notify_one();
-}
-
-void FramePacker::HelperLoop() {
-  for (unsigned frame = 1;; ++frame) {
-    WaitFor(started_, frame);
-    if (stopping_) return;
-    try {
-      helperChangedCount_ =
-          ReadAndGather(frame - 1, helperCut_, groups_, true, helperMask_.data(), helperChanged_.data());
-    } catch (...) {
-      helperFailure_ = std::current_exception();
+    for (unsigned worker = 0; worker < threadCount_; ++worker) {
+      workers_.emplace_back([this, worker] { WorkerLoop(worker); });
     }
-    finished_.store(frame, std::memory_order_release);
-    finished_.notify_one();
-    if (helperFailure_) return;
+  } catch (const std::system_error&) {
+    // No more threads to be had: the frames are packed here, one at a time.
+    // The threads that did start finish their first batch, with the missing
+    // ones counted as arrived.
+    const std::size_t missing = threadCount_ - workers_.size();
+    read_.ArriveFor(missing);
+    coded_.ArriveFor(missing);
+    StopThreads();
+    threadCount_ = 1;
+    batchFrames_ = 1;
+    batchCount_ = header_.FrameCount;
+    for (Batch& batch : batches_) batch.Failures.assign(1, ReadFailure{0, nullptr});
+  }
+  pthread_sigmask(SIG_SETMASK, &previousSignals, nullptr);
+}
+
+void FramePacker::StopThreads() noexcept {
+  if (workers_.empty()) return;
+  // Unless they are through the movie, the workers finish the batch they are
+  // on and stop there: the one whose end this thread meets them at.
+  if (batchesTaken_ < batchCount_) {
+    stopAfter_ = batchesTaken_;
+    coded_.ArriveAndWait();
+  }
+  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
+}
+
+void FramePacker::WorkerLoop(unsigned worker) {
+  for (std::size_t batch = 0; batch < batchCount_; ++batch) {
+    ReadShare(worker, batch);
+    read_.ArriveAndWait();
+    CodeShare(worker, batch);
+    coded_.ArriveAndWait();
+    if (batch == stopAfter_) return;
+  }
+}
+
+std::size_t FramePacker::FramesInBatch(std::size_t batch) const {
+  return std::min(batchFrames_, header_.FrameCount - batch * batchFrames_);
+}
+
+std::size_t FramePacker::ShareStart(unsigned worker, std::size_t frames) const {
+  return frames * worker / threadCount_;
+}
+
+void FramePacker::ReadShare(unsigned worker, std::size_t batch) {
+  Batch& target = batches_[batch % 2];
+  const std::size_t frames = FramesInBatch(batch);
+  const std::size_t frameBytes = header_.FrameBytes();
+  target.Failures[worker] = {frames, nullptr};
+  for (std::size_t frame = ShareStart(worker, frames); frame < ShareStart(worker + 1, frames); ++frame) {
+    std::uint8_t* slot = target.Frames.data() + frame * frameBytes;
+    try {
+      if (threadCount_ == 1) {
+        ReadChunkFrame(input_, header_, slot);  // in order, so a pipe works too
+      } else {
+        const std::uint64_t movieFrame = std::uint64_t{batch} * batchFrames_ + frame;
+        input_.ReadAt(MovieHeaderBytes + movieFrame * frameBytes, slot, frameBytes);
+      }
+    } catch (...) {
+      target.Failures[worker] = {frame, std::current_exception()};
+      return;
+    }
+  }
+}
+
+const FramePacker::ReadFailure& FramePacker::FirstFailure(std::size_t batch) const {
+  const std::vector<ReadFailure>& failures = batches_[batch % 2].Failures;
+  return *std::min_element(failures.begin(), failures.end(),
+                           [](const ReadFailure& a, const ReadFailure& b) { return a.Frame < b.Frame; });
+}
+
+void FramePacker::CodeShare(unsigned worker, std::size_t batch) {
+  Batch& target = batches_[batch % 2];
+  const std::uint8_t* frames = target.Frames.data();
+  const std::size_t frameBytes = header_.FrameBytes();
+  // The first frame of a batch follows the last of the batch before (all zero before the first).
+  const std::uint8_t* lastBefore = batches_[(batch + 1) % 2].Frames.data() + (batchFrames_ - 1) * frameBytes;
+  const std::size_t count = FramesInBatch(batch);
+  const std::size_t end = std::min(ShareStart(worker + 1, count), FirstFailure(batch).Frame);
+  for (std::size_t frame = ShareStart(worker, count); frame < end; ++frame) {
+    const std::uint8_t* current = frames + frame * frameBytes;
+    std::uint8_t* levels = target.Levels.data() + frame * GatherRoom(groups_);
+    const std::size_t changed = GatherChanges(coder_, current, frame == 0 ? lastBefore : current - frameBytes,
+                                              groups_, target.Masks.data() + frame * groups_, levels);
+    target.LevelBytes[frame] = PairLevels(coder_, levels, changed);
   }
 }
 
 void FramePacker::PackNext() {
-  const std::size_t cut = cutGroup_;
-  std::size_t changed = ReadAndGather(frame_, 0, cut, !split_, mask_.data(), levels_.data());
-  ++frame_;
-  if (split_) {
-    const bool helperLate = WaitFor(finished_, frame_);
-    if (helperFailure_) std::rethrow_exception(helperFailure_);
-    std::memcpy(mask_.data() + cut, helperMask_.data(), groups_ - cut);
-    std::memcpy(levels_.data() + changed, helperChanged_.data(), helperChangedCount_);
-    changed += helperChangedCount_;
-    // The helper's part of this frame is taken: it may go on with the next
-    // one. Whichever thread had to wait gets a step more of it.
-    const std::size_t step = std::max<std::size_t>(4, groups_ / 100 / 4 * 4);
-    cutGroup_ = helperLate ? std::min(groups_, cut + step) : cut - std::min(cut, step);
-    if (frame_ < header_.FrameCount) Permit(frame_ + 1);
+  const std::size_t batch = frame_ / batchFrames_;
+  const std::size_t frame = frame_ % batchFrames_;
+  if (frame == 0) {
+    if (workers_.empty()) {
+      ReadShare(0, batch);
+      CodeShare(0, batch);
+    } else {
+      coded_.ArriveAndWait();  // frees the batch before for the batch after
+      ++batchesTaken_;
+    }
   }
-  levelBytes_ = PairLevels(coder_, levels_.data(), changed);
+  const ReadFailure& failure = FirstFailure(batch);
+  if (frame >= failure.Frame) std::rethrow_exception(failure.Error);
+  ++frame_;
+  const Batch& packed = batches_[batch % 2];
+  mask_ = packed.Masks.data() + frame * groups_;
+  levelsOut_ = packed.Levels.data() + frame * GatherRoom(groups_);
+  levelBytesOut_ = packed.LevelBytes[frame];
 }

@@ -1,16 +1,17 @@
 #pragma once
 // Reads a movie's frames in order and codes each into its PMV record.
 //
-// A large frame of a regular file is cut in two at a group boundary: a helper
-// thread reads and gathers the second part while this thread does the first,
-// so reading overlaps coding and each processor mostly keeps to its own part
-// of the frame (handing whole frames to a reader thread costs more than it
-// saves). After every frame the thread that had to wait gets a step more of
-// the next one, so a processor slowed down by other work gets less of it. Once
-// its part of a frame is taken, the helper goes on with the next frame's; a
-// failure there shows only when that frame is asked for. Small frames and
-// pipes are read and coded here in turn. Either way a record comes out whole
-// after its frame.
+// A large movie in a regular file is packed in batches of frames by a few
+// worker threads. Each reads its share of a batch with positioned reads; once
+// all have read, each codes its own frames, every one against the frame before
+// it in the movie (for the first of a batch, the last of the batch before).
+// While this thread hands out the records of one batch, to be written in
+// order, the workers read and code the next into a second batch, so memory
+// stays two batches however long the movie is.
+//
+// A failed read is kept with its frame and raised when that frame is asked
+// for, so the records before it come out first, as when reading frame by
+// frame. Small movies and pipes are read and coded here, one frame at a time.
 
 #include <atomic>
 #include <cstddef>
@@ -21,59 +22,81 @@
 
 #include "lib/chunk_movie.h"
 #include "packer/packed_movie.h"
+#include "packer/phase_gate.h"
+
+struct PackerThreads {
+  unsigned Count;          // worker threads reading and coding; 1 = none, this thread does it all
+  std::size_t BatchBytes;  // frames of a batch, in bytes (at least one frame)
+};
+
+// The threads for this processor, and a batch that stays in its caches.
+PackerThreads DefaultPackerThreads();
 
 class FramePacker {
  public:
   // For a movie positioned at its first frame.
-  FramePacker(BinaryFile& input, const MovieHeader& header);
+  FramePacker(BinaryFile& input, const MovieHeader& header, PackerThreads threads = DefaultPackerThreads());
   ~FramePacker();
   FramePacker(const FramePacker&) = delete;
   FramePacker& operator=(const FramePacker&) = delete;
 
-  // Reads the next frame and codes it against the one before (all zero before
-  // the first). A failed read ends the program here; the records before it are
-  // already out.
+  // Codes the next frame against the one before (all zero before the first).
+  // A failed read of this frame ends the program here; the records before it
+  // are already out.
   void PackNext();
 
-  const std::vector<std::uint8_t>& Mask() const { return mask_; }
-  const std::uint8_t* Levels() const { return levels_.data(); }
-  std::size_t LevelBytes() const { return levelBytes_; }
+  const std::uint8_t* Mask() const { return mask_; }
+  std::size_t MaskBytes() const { return groups_; }
+  const std::uint8_t* Levels() const { return levelsOut_; }
+  std::size_t LevelBytes() const { return levelBytesOut_; }
 
-  bool UsesHelperThread() const { return split_; }
-  std::size_t CutGroup() const { return cutGroup_; }  // the first group of the helper's part
+  unsigned ThreadCount() const { return threadCount_; }  // 1 when frames are packed in turn
+  std::size_t BatchFrames() const { return batchFrames_; }
 
  private:
-  // Reads groups [firstGroup, endGroup) of a frame (up to the frame's end when
-  // toEnd) into its buffer and gathers them; returns the count of changed chunks.
-  std::size_t ReadAndGather(unsigned frame, std::size_t firstGroup, std::size_t endGroup, bool toEnd,
-                            std::uint8_t* mask, std::uint8_t* changed);
-  void Permit(unsigned frame);
-  void HelperLoop();
+  // What one thread could not read of its share: the frame and the failure.
+  struct ReadFailure {
+    std::size_t Frame;  // index in the batch; the batch's frame count when all were read
+    std::exception_ptr Error;
+  };
+  struct Batch {
+    std::vector<std::uint8_t> Frames;
+    std::vector<ReadFailure> Failures;  // one per worker
+    std::vector<std::uint8_t> Masks;    // one mask per frame
+    std::vector<std::uint8_t> Levels;   // GatherRoom bytes per frame
+    std::vector<std::size_t> LevelBytes;
+  };
+
+  void StartThreads();
+  void StopThreads() noexcept;
+  void WorkerLoop(unsigned worker);
+  std::size_t FramesInBatch(std::size_t batch) const;
+  std::size_t ShareStart(unsigned worker, std::size_t frames) const;
+  void ReadShare(unsigned worker, std::size_t batch);
+  const ReadFailure& FirstFailure(std::size_t batch) const;
+  void CodeShare(unsigned worker, std::size_t batch);
 
   BinaryFile& input_;
   MovieHeader header_;
   std::size_t groups_;
-  bool split_ = false;  // set before the helper starts, never changed while it runs
   GroupCoder coder_ = BestGroupCoder();
-  // Frame k (from 0) is read into frames_[k % 2]; the other holds the frame before.
-  std::vector<std::uint8_t> frames_[2];
-  std::vector<std::uint8_t> mask_;
-  std::vector<std::uint8_t> levels_;  // the changed chunks, then the levels
-  std::size_t levelBytes_ = 0;
-  unsigned frame_ = 0;  // frames packed so far
+  unsigned threadCount_;
+  std::size_t batchFrames_;
+  std::size_t batchCount_;
 
-  // The helper's part: written by the helper, read here once it has finished.
-  std::size_t cutGroup_ = 0;        // set here before each Permit
-  std::size_t helperCut_ = 0;       // the cut of the frame the helper packs
-  std::vector<std::uint8_t> helperMask_;
-  std::vector<std::uint8_t> helperChanged_;
-  std::size_t helperChangedCount_ = 0;
-  std::exception_ptr helperFailure_;
+  // Batch b is packed into batches_[b % 2]; the other holds the batch before,
+  // whose last frame the first of this one is coded against.
+  Batch batches_[2];
 
-  std::thread helper_;
-  // Frames the helper may start / has finished, counted from 1; each on a
-  // cache line of its own, as each is written by one thread only.
-  alignas(64) std::atomic<unsigned> started_{0};
-  alignas(64) std::atomic<unsigned> finished_{0};
-  std::atomic<bool> stopping_{false};
+  // The record handed out, and where it is.
+  std::size_t frame_ = 0;  // frames handed out
+  const std::uint8_t* mask_ = nullptr;
+  const std::uint8_t* levelsOut_ = nullptr;
+  std::size_t levelBytesOut_ = 0;
+
+  PhaseGate read_;   // the workers: a batch read
+  PhaseGate coded_;  // the workers and this thread: a batch coded, the one before handed out
+  std::vector<std::thread> workers_;
+  std::size_t batchesTaken_ = 0;  // coded batches this thread has waited for
+  std::atomic<std::size_t> stopAfter_{SIZE_MAX};  // the last batch the workers pack, when cut short
 };
