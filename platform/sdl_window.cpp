@@ -1,6 +1,8 @@
 #include <SDL.h>
 
+#include <cctype>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "platform/window_backend.h"
@@ -8,6 +10,41 @@
 namespace {
 
 constexpr int PictureHeight43 = ScreenWidth * 3 / 4;  // 240: the picture's height at 4:3
+
+// Words in an OpenGL driver's renderer name that mark a rasteriser running on
+// the processor (Mesa's llvmpipe and softpipe, the old swrast, Google's SwiftShader).
+constexpr const char* SoftwareRasteriserMarks[] = {"llvmpipe", "softpipe", "software rasterizer", "swiftshader"};
+
+// True when a renderer draws with the processor: SDL's own software renderer,
+// or an OpenGL one whose driver is a software rasteriser.
+bool DrawsOnProcessor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
+  if (std::string(info.name).rfind("opengl", 0) != 0) return false;  // "opengl", "opengles2": their context is current
+  using GetString = const unsigned char*(SDLCALL*)(unsigned int);
+  constexpr unsigned int GlRenderer = 0x1F01;
+  const auto glGetString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* text = glGetString != nullptr ? glGetString(GlRenderer) : nullptr;
+  if (text == nullptr) return false;
+  std::string name(reinterpret_cast<const char*>(text));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* mark : SoftwareRasteriserMarks) {
+    if (name.find(mark) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The graphics hardware's renderer where there is one. Without it SDL's own
+// software renderer draws straight onto the window's surface: for one small
+// stretched picture that costs a fraction of what an OpenGL pipeline emulated
+// on the processor costs.
+SDL_Renderer* CreateRenderer(SDL_Window* window) {
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer != nullptr && !DrawsOnProcessor(renderer)) return renderer;
+  if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
 
 class SdlWindow final : public WindowBackend {
  public:
@@ -18,10 +55,13 @@ class SdlWindow final : public WindowBackend {
     // The break signals belong to the program, not to SDL.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The window's surface is the system's own picture memory, not a texture of
+    // yet another (perhaps emulated) OpenGL renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     window_ = SDL_CreateWindow("chunkmovie", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DefaultWindowWidth,
                                DefaultWindowHeight, SDL_WINDOW_RESIZABLE);
-    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (window_ != nullptr) renderer_ = CreateRenderer(window_);
     if (renderer_ != nullptr) {
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
                                    ScreenHeight);
