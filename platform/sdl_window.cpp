@@ -1,10 +1,9 @@
-#include <SDL.h>
-
 #include <cctype>
 #include <cstdint>
 #include <string>
 #include <utility>
 
+#include "platform/sdl_library.h"
 #include "platform/window_backend.h"
 
 namespace {
@@ -17,14 +16,14 @@ constexpr const char* SoftwareRasteriserMarks[] = {"llvmpipe", "softpipe", "soft
 
 // True when a renderer draws with the processor: SDL's own software renderer,
 // or an OpenGL one whose driver is a software rasteriser.
-bool DrawsOnProcessor(SDL_Renderer* renderer) {
+bool DrawsOnProcessor(const SdlLibrary& sdl, SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if (sdl.GetRendererInfo(renderer, &info) != 0) return false;
   if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
   if (std::string(info.name).rfind("opengl", 0) != 0) return false;  // "opengl", "opengles2": their context is current
   using GetString = const unsigned char*(SDLCALL*)(unsigned int);
   constexpr unsigned int GlRenderer = 0x1F01;
-  const auto glGetString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const auto glGetString = reinterpret_cast<GetString>(sdl.GL_GetProcAddress("glGetString"));
   const unsigned char* text = glGetString != nullptr ? glGetString(GlRenderer) : nullptr;
   if (text == nullptr) return false;
   std::string name(reinterpret_cast<const char*>(text));
@@ -39,31 +38,32 @@ bool DrawsOnProcessor(SDL_Renderer* renderer) {
 // software renderer draws straight onto the window's surface: for one small
 // stretched picture that costs a fraction of what an OpenGL pipeline emulated
 // on the processor costs.
-SDL_Renderer* CreateRenderer(SDL_Window* window) {
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer != nullptr && !DrawsOnProcessor(renderer)) return renderer;
-  if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+SDL_Renderer* CreateRenderer(const SdlLibrary& sdl, SDL_Window* window) {
+  SDL_Renderer* renderer = sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer != nullptr && !DrawsOnProcessor(sdl, renderer)) return renderer;
+  if (renderer != nullptr) sdl.DestroyRenderer(renderer);
+  return sdl.CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
 class SdlWindow final : public WindowBackend {
  public:
+  explicit SdlWindow(const SdlLibrary& sdl) : sdl_(sdl) {}
   ~SdlWindow() override { Close(); }
 
   bool Open() override {
     if (window_ != nullptr) return true;
     // The break signals belong to the program, not to SDL.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl_.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // The window's surface is the system's own picture memory, not a texture of
     // yet another (perhaps emulated) OpenGL renderer.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    window_ = SDL_CreateWindow("chunkmovie", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DefaultWindowWidth,
+    sdl_.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (sdl_.InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    window_ = sdl_.CreateWindow("chunkmovie", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DefaultWindowWidth,
                                DefaultWindowHeight, SDL_WINDOW_RESIZABLE);
-    if (window_ != nullptr) renderer_ = CreateRenderer(window_);
+    if (window_ != nullptr) renderer_ = CreateRenderer(sdl_, window_);
     if (renderer_ != nullptr) {
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
+      texture_ = sdl_.CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
                                    ScreenHeight);
     }
     if (texture_ == nullptr) {
@@ -71,7 +71,7 @@ class SdlWindow final : public WindowBackend {
       return false;
     }
     // Letterboxed 4:3 at any window size; nearest sampling keeps pixels sharp.
-    SDL_RenderSetLogicalSize(renderer_, ScreenWidth, PictureHeight43);
+    sdl_.RenderSetLogicalSize(renderer_, ScreenWidth, PictureHeight43);
     return true;
   }
 
@@ -90,13 +90,13 @@ class SdlWindow final : public WindowBackend {
     }
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    if (sdl_.LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
     for (int y = 0; y < ScreenHeight; ++y) {
       auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
       const std::uint8_t* source = videoMemory + y * ScreenWidth;
       for (int x = 0; x < ScreenWidth; ++x) row[x] = colours[source[x]];
     }
-    SDL_UnlockTexture(texture_);
+    sdl_.UnlockTexture(texture_);
     Draw();
   }
 
@@ -121,17 +121,17 @@ class SdlWindow final : public WindowBackend {
   static std::uint32_t Expand(std::uint8_t sixBits) { return static_cast<std::uint32_t>((sixBits << 2) | (sixBits >> 4)); }
 
   void Draw() {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    sdl_.SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    sdl_.RenderClear(renderer_);
     const SDL_Rect picture{0, 0, ScreenWidth, PictureHeight43};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
-    SDL_RenderPresent(renderer_);
+    sdl_.RenderCopy(renderer_, texture_, nullptr, &picture);
+    sdl_.RenderPresent(renderer_);
   }
 
   void PumpEvents() {
     if (window_ == nullptr) return;
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
+    while (sdl_.PollEvent(&event) != 0) {
       if (event.type == SDL_KEYDOWN || event.type == SDL_QUIT) {
         ++keys_;
       } else if (event.type == SDL_WINDOWEVENT) {
@@ -145,16 +145,17 @@ class SdlWindow final : public WindowBackend {
   }
 
   void Close() {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    if (texture_ != nullptr) sdl_.DestroyTexture(texture_);
+    if (renderer_ != nullptr) sdl_.DestroyRenderer(renderer_);
+    if (window_ != nullptr) sdl_.DestroyWindow(window_);
     const bool wasOpen = window_ != nullptr || renderer_ != nullptr || texture_ != nullptr;
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    if (wasOpen || SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (wasOpen || sdl_.WasInit(SDL_INIT_VIDEO) != 0) sdl_.QuitSubSystem(SDL_INIT_VIDEO);
   }
 
+  const SdlLibrary& sdl_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
@@ -164,4 +165,8 @@ class SdlWindow final : public WindowBackend {
 
 }  // namespace
 
-std::unique_ptr<WindowBackend> MakeWindowBackend() { return std::make_unique<SdlWindow>(); }
+std::unique_ptr<WindowBackend> MakeWindowBackend() {
+  const SdlLibrary* sdl = Sdl();
+  if (sdl == nullptr) return nullptr;
+  return std::make_unique<SdlWindow>(*sdl);
+}
