@@ -1,29 +1,69 @@
-#include <SDL.h>
-
+#include <cctype>
 #include <cstdint>
+#include <string>
 #include <utility>
 
+#include "platform/sdl_library.h"
 #include "platform/window_backend.h"
 
 namespace {
 
 constexpr int PictureHeight43 = ScreenWidth * 3 / 4;  // 240: the picture's height at 4:3
 
+// Words in an OpenGL driver's renderer name that mark a rasteriser running on
+// the processor (Mesa's llvmpipe and softpipe, the old swrast, Google's SwiftShader).
+constexpr const char* SoftwareRasteriserMarks[] = {"llvmpipe", "softpipe", "software rasterizer", "swiftshader"};
+
+// True when a renderer draws with the processor: SDL's own software renderer,
+// or an OpenGL one whose driver is a software rasteriser.
+bool DrawsOnProcessor(const SdlLibrary& sdl, SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (sdl.GetRendererInfo(renderer, &info) != 0) return false;
+  if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
+  if (std::string(info.name).rfind("opengl", 0) != 0) return false;  // "opengl", "opengles2": their context is current
+  using GetString = const unsigned char*(SDLCALL*)(unsigned int);
+  constexpr unsigned int GlRenderer = 0x1F01;
+  const auto glGetString = reinterpret_cast<GetString>(sdl.GL_GetProcAddress("glGetString"));
+  const unsigned char* text = glGetString != nullptr ? glGetString(GlRenderer) : nullptr;
+  if (text == nullptr) return false;
+  std::string name(reinterpret_cast<const char*>(text));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* mark : SoftwareRasteriserMarks) {
+    if (name.find(mark) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The graphics hardware's renderer where there is one. Without it SDL's own
+// software renderer draws straight onto the window's surface: for one small
+// stretched picture that costs a fraction of what an OpenGL pipeline emulated
+// on the processor costs.
+SDL_Renderer* CreateRenderer(const SdlLibrary& sdl, SDL_Window* window) {
+  SDL_Renderer* renderer = sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer != nullptr && !DrawsOnProcessor(sdl, renderer)) return renderer;
+  if (renderer != nullptr) sdl.DestroyRenderer(renderer);
+  return sdl.CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
 class SdlWindow final : public WindowBackend {
  public:
+  explicit SdlWindow(const SdlLibrary& sdl) : sdl_(sdl) {}
   ~SdlWindow() override { Close(); }
 
   bool Open() override {
     if (window_ != nullptr) return true;
     // The break signals belong to the program, not to SDL.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    window_ = SDL_CreateWindow("chunkmovie", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DefaultWindowWidth,
+    sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl_.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The window's surface is the system's own picture memory, not a texture of
+    // yet another (perhaps emulated) OpenGL renderer.
+    sdl_.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (sdl_.InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    window_ = sdl_.CreateWindow("chunkmovie", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DefaultWindowWidth,
                                DefaultWindowHeight, SDL_WINDOW_RESIZABLE);
-    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (window_ != nullptr) renderer_ = CreateRenderer(sdl_, window_);
     if (renderer_ != nullptr) {
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
+      texture_ = sdl_.CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
                                    ScreenHeight);
     }
     if (texture_ == nullptr) {
@@ -31,7 +71,7 @@ class SdlWindow final : public WindowBackend {
       return false;
     }
     // Letterboxed 4:3 at any window size; nearest sampling keeps pixels sharp.
-    SDL_RenderSetLogicalSize(renderer_, ScreenWidth, PictureHeight43);
+    sdl_.RenderSetLogicalSize(renderer_, ScreenWidth, PictureHeight43);
     return true;
   }
 
@@ -50,13 +90,13 @@ class SdlWindow final : public WindowBackend {
     }
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    if (sdl_.LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
     for (int y = 0; y < ScreenHeight; ++y) {
       auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
       const std::uint8_t* source = videoMemory + y * ScreenWidth;
       for (int x = 0; x < ScreenWidth; ++x) row[x] = colours[source[x]];
     }
-    SDL_UnlockTexture(texture_);
+    sdl_.UnlockTexture(texture_);
     Draw();
   }
 
@@ -81,17 +121,17 @@ class SdlWindow final : public WindowBackend {
   static std::uint32_t Expand(std::uint8_t sixBits) { return static_cast<std::uint32_t>((sixBits << 2) | (sixBits >> 4)); }
 
   void Draw() {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    sdl_.SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    sdl_.RenderClear(renderer_);
     const SDL_Rect picture{0, 0, ScreenWidth, PictureHeight43};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
-    SDL_RenderPresent(renderer_);
+    sdl_.RenderCopy(renderer_, texture_, nullptr, &picture);
+    sdl_.RenderPresent(renderer_);
   }
 
   void PumpEvents() {
     if (window_ == nullptr) return;
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
+    while (sdl_.PollEvent(&event) != 0) {
       if (event.type == SDL_KEYDOWN || event.type == SDL_QUIT) {
         ++keys_;
       } else if (event.type == SDL_WINDOWEVENT) {
@@ -105,16 +145,17 @@ class SdlWindow final : public WindowBackend {
   }
 
   void Close() {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    if (texture_ != nullptr) sdl_.DestroyTexture(texture_);
+    if (renderer_ != nullptr) sdl_.DestroyRenderer(renderer_);
+    if (window_ != nullptr) sdl_.DestroyWindow(window_);
     const bool wasOpen = window_ != nullptr || renderer_ != nullptr || texture_ != nullptr;
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    if (wasOpen || SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (wasOpen || sdl_.WasInit(SDL_INIT_VIDEO) != 0) sdl_.QuitSubSystem(SDL_INIT_VIDEO);
   }
 
+  const SdlLibrary& sdl_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
@@ -124,4 +165,8 @@ class SdlWindow final : public WindowBackend {
 
 }  // namespace
 
-std::unique_ptr<WindowBackend> MakeWindowBackend() { return std::make_unique<SdlWindow>(); }
+std::unique_ptr<WindowBackend> MakeWindowBackend() {
+  const SdlLibrary* sdl = Sdl();
+  if (sdl == nullptr) return nullptr;
+  return std::make_unique<SdlWindow>(*sdl);
+}

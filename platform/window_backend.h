@@ -14,7 +14,7 @@ class WindowBackend : public ScreenBackend {
   virtual bool Open() = 0;
 };
 
-// Null when the program was built without a window backend.
+// Null when the program was built without a window backend or this machine has no SDL2.
 std::unique_ptr<WindowBackend> MakeWindowBackend();
 
 inline constexpr int DefaultWindowWidth = 960;

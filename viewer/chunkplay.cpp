@@ -1,11 +1,14 @@
 #include "viewer/chunkplay.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "lib/console.h"
 #include "lib/exit_report.h"
 #include "viewer/keyboard.h"
+#include "viewer/run_reader.h"
 
 namespace {
 
@@ -79,7 +82,19 @@ std::string SpinnerStep() {
 }
 
 // Frames are read in runs of about this many bytes, straight into the frame list.
-constexpr std::size_t ReadRunBytes = std::size_t{1} << 20;
+constexpr std::size_t ReadRunBytes = std::size_t{1} << 21;
+
+// Appends the whole frames of a run that is in memory; the spinner steps once for every frame.
+void AppendFrameRun(std::uint8_t* bytes, std::size_t count) {
+  FrameList& frames = *state.Frames;
+  const std::size_t frameBytes = state.Header.FrameBytes();
+  std::string steps;
+  for (std::size_t i = 0; i < count; ++i) {
+    frames.Append(LoadedFrame{bytes + i * frameBytes});
+    steps += SpinnerStep();
+  }
+  ConsoleWrite(steps);
+}
 
 // Reads `count` frames into the list; the spinner steps once for every frame.
 // A run that comes up short still adds its whole frames and shows their steps
@@ -90,13 +105,40 @@ void LoadFrameRun(BinaryFile& file, std::size_t count) {
   const std::size_t frameBytes = state.Header.FrameBytes();
   std::uint8_t* bytes = frames.TakeRoomForFrames(frameBytes, count);
   const std::size_t whole = frameBytes == 0 ? count : file.ReadUpTo(bytes, count * frameBytes) / frameBytes;
-  std::string steps;
-  for (std::size_t i = 0; i < whole; ++i) {
-    frames.Append(LoadedFrame{bytes + i * frameBytes});
-    steps += SpinnerStep();
-  }
-  ConsoleWrite(steps);
+  AppendFrameRun(bytes, whole);
   if (whole < count) ReadChunkFrame(file, state.Header, bytes + whole * frameBytes);  // the file ended: 100
+}
+
+// The frames of a regular file that are surely there and fit in the list are
+// read by several threads at once; the list gets them in order, run by run,
+// with their spinner steps. Returns how many frames it loaded.
+std::size_t LoadWholeFramesAtOnce(BinaryFile& file, std::size_t runFrames) {
+  const std::size_t frameBytes = state.Header.FrameBytes();
+  if (!file.IsRegularFile() || frameBytes == 0) return 0;
+  const std::uint64_t size = file.Size();
+  const std::uint64_t present = size > MovieHeaderBytes ? (size - MovieHeaderBytes) / frameBytes : 0;
+  const std::size_t frames = std::min<std::size_t>(
+      {state.Header.FrameCount, FrameList::MaxFrames, static_cast<std::size_t>(present)});
+  std::vector<FileRun> runs;
+  std::size_t planned = 0;
+  try {
+    while (planned < frames) {
+      const std::size_t count = std::min(frames - planned, runFrames);
+      std::uint8_t* bytes = state.Frames->TakeRoomForFrames(frameBytes, count);
+      runs.push_back({MovieHeaderBytes + std::uint64_t{planned} * frameBytes, bytes, count * frameBytes});
+      planned += count;
+    }
+  } catch (const std::bad_alloc&) {
+    // The runs that found room are read; the next one fails again, in its turn.
+  }
+  if (runs.empty()) return 0;
+  RunReader reader(file, runs);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    reader.WaitFor(i);
+    AppendFrameRun(runs[i].Bytes, runs[i].Count / frameBytes);
+  }
+  file.Seek(MovieHeaderBytes + std::uint64_t{planned} * frameBytes);
+  return planned;
 }
 
 // The whole movie into FrameList. The file stays open until the program ends.
@@ -106,7 +148,8 @@ BinaryFile LoadMovie(const std::string& name) {
   ConsoleWrite("Preloading movie...  ");
   const std::size_t framesPerRun =
       std::max<std::size_t>(1, ReadRunBytes / std::max<std::size_t>(1, state.Header.FrameBytes()));
-  std::size_t left = state.Header.FrameCount;
+  std::size_t left = state.Header.FrameCount - LoadWholeFramesAtOnce(file, framesPerRun);
+  // What is left, the file's end or the frame beyond the list's room, is read in turn.
   while (left > 0) {
     // A run ends where the list is full, so the frame that overflows it comes alone.
     const std::size_t room = FrameList::MaxFrames - std::min(state.Frames->Count(), FrameList::MaxFrames);

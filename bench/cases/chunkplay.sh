@@ -26,7 +26,9 @@ row "RenderFrameFast + CopyScreen 80x50 (ns per frame) vs retrace period" "$fast
 movie="$WORK/long.cmv"
 "$BIN/bench/make_movie" "$movie" 16380 80 50
 cat "$movie" >/dev/null  # both start from the page cache
-if ! CHUNKMOVIE_SCREEN=none "$BIN/viewer/chunkplay" "$movie" </dev/null | grep -q "Done"; then
+# grep reads to the end: with -q it would stop at "Done" and the viewer's last
+# line would then meet a closed pipe, failing the pipeline now and then.
+if ! CHUNKMOVIE_SCREEN=none "$BIN/viewer/chunkplay" "$movie" </dev/null | grep "Done" >/dev/null; then
   echo "chunkplay did not load $movie" >&2
   exit 1
 fi

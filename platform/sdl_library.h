@@ -1,0 +1,23 @@
+#pragma once
+// SDL2, loaded when the first window opens rather than when a program starts:
+// linked in, it would bring some fifty libraries (X11, Wayland, sound, ...)
+// into every run of every tool, milliseconds of start-up spent mostly for
+// nothing. The window backend calls SDL through this table.
+
+#include <SDL.h>
+
+// The SDL functions the window backend uses.
+#define CHUNKMOVIE_SDL_FUNCTIONS(F)                                                                          \
+  F(SetHint) F(InitSubSystem) F(QuitSubSystem) F(WasInit) F(CreateWindow) F(DestroyWindow) F(CreateRenderer) \
+  F(DestroyRenderer) F(GetRendererInfo) F(GL_GetProcAddress) F(CreateTexture) F(DestroyTexture)             \
+  F(LockTexture) F(UnlockTexture) F(RenderSetLogicalSize) F(SetRenderDrawColor) F(RenderClear)              \
+  F(RenderCopy) F(RenderPresent) F(PollEvent)
+
+struct SdlLibrary {
+#define CHUNKMOVIE_SDL_POINTER(name) decltype(&::SDL_##name) name = nullptr;
+  CHUNKMOVIE_SDL_FUNCTIONS(CHUNKMOVIE_SDL_POINTER)
+#undef CHUNKMOVIE_SDL_POINTER
+};
+
+// The loaded library, or null when this machine has no SDL2.
+const SdlLibrary* Sdl();

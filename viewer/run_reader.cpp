@@ -1,0 +1,68 @@
+#include "viewer/run_reader.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+
+namespace {
+
+// The readers' threads take no signals: a break is the main thread's to handle,
+// and a read is never interrupted in a thread that cannot end the program.
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &saved_);
+  }
+  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+}  // namespace
+
+RunReader::RunReader(BinaryFile& file, std::vector<FileRun> runs)
+    : file_(file), runs_(std::move(runs)), slots_(std::make_unique<Slot[]>(runs_.size())) {
+  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t count = std::min<std::size_t>({MaxThreads, processors, runs_.size()});
+  const SignalsBlocked blocked;  // the new threads start with this mask
+  threads_.reserve(count);
+  try {
+    for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { ReadRuns(); });
+  } catch (const std::system_error&) {
+    // No more threads to be had: those that started read every run.
+  }
+  if (threads_.empty()) ReadRuns();  // not even one: this thread reads them all now
+}
+
+RunReader::~RunReader() {
+  next_.store(runs_.size());
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void RunReader::ReadRuns() {
+  for (;;) {
+    const std::size_t index = next_.fetch_add(1);
+    if (index >= runs_.size()) return;
+    const FileRun& run = runs_[index];
+    Slot& slot = slots_[index];
+    try {
+      file_.ReadAt(run.Position, run.Bytes, run.Count);
+    } catch (...) {
+      slot.Failure = std::current_exception();
+    }
+    slot.Done.store(true, std::memory_order_release);
+    slot.Done.notify_one();
+  }
+}
+
+void RunReader::WaitFor(std::size_t index) {
+  Slot& slot = slots_[index];
+  slot.Done.wait(false, std::memory_order_acquire);
+  if (slot.Failure) std::rethrow_exception(slot.Failure);
+}
