@@ -50,7 +50,7 @@ class FramePacker {
   const std::uint8_t* Levels() const { return levelsOut_; }
   std::size_t LevelBytes() const { return levelBytesOut_; }
 
-  unsigned ThreadCount() const { return threadCount_; }  // 1 when frames are packed in turn
+  unsigned ThreadCount() const { return threadCount_; }  // worker threads; 1 = none, frames packed here in turn
   std::size_t BatchFrames() const { return batchFrames_; }
 
  private:
