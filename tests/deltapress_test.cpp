@@ -286,8 +286,8 @@ TEST(DeltaPress, AMovieOneByteShortKeepsTheRecordsBeforeItsLastFrame) {
   EXPECT_EQ(DecodePmv(ReadFile(dir.Path("M.pmv")), 16, 2), Packed({frames[0], frames[1]}));
 }
 
-// Large frames are read in two parts at once; wherever the movie ends, the
-// records before the short frame are all out and the run ends with 100.
+// Wherever a movie of large frames ends, the records before the short frame
+// are all out and the run ends with 100.
 TEST(DeltaPress, ALargeMovieCutAnywhereKeepsTheRecordsBeforeTheCut) {
   const std::size_t chunks = 255 * 255;
   const std::vector<Bytes> frames = ChangingFrames(3, chunks, 4);
