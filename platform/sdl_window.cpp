@@ -1,6 +1,8 @@
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/sdl_library.h"
@@ -59,6 +61,10 @@ class SdlWindow final : public WindowBackend {
     // yet another (perhaps emulated) OpenGL renderer.
     sdl_.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (sdl_.InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!ShowsOnADisplay()) {
+      sdl_.QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
     window_ = sdl_.CreateWindow("chunkmovie", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DefaultWindowWidth,
                                DefaultWindowHeight, SDL_WINDOW_RESIZABLE);
     if (window_ != nullptr) renderer_ = CreateRenderer(sdl_, window_);
@@ -118,6 +124,18 @@ class SdlWindow final : public WindowBackend {
   }
 
  private:
+  // When no display answers, the library falls back to a driver that draws
+  // nowhere and delivers no keys; such a window would be invisible and could
+  // not be stopped. It counts only when asked for by name.
+  bool ShowsOnADisplay() const {
+    const char* driver = sdl_.GetCurrentVideoDriver();
+    if (driver == nullptr) return false;
+    const std::string_view name(driver);
+    if (name != "offscreen" && name != "dummy") return true;
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    return requested != nullptr && name == requested;
+  }
+
   static std::uint32_t Expand(std::uint8_t sixBits) { return static_cast<std::uint32_t>((sixBits << 2) | (sixBits >> 4)); }
 
   void Draw() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/chosen_backend.h"
@@ -33,6 +34,25 @@ std::uint32_t PixelAt(int x, int y) {
   std::uint32_t pixel = 0;
   SDL_RenderReadPixels(renderer, &point, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
   return pixel & 0xFFFFFF;
+}
+
+// A display that does not answer leaves SDL with a driver that shows nothing
+// and gets no keys: no window then, so the terminal or headless screen takes over.
+TEST(WindowWithoutDisplay, DoesNotOpenOnADriverThatShowsNothing) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string savedDisplay = display != nullptr ? display : "";
+  ::unsetenv("SDL_VIDEODRIVER");
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::setenv("DISPLAY", ":4242", 1);  // no server there
+  auto window = MakeWindowBackend();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(window->Open());
+  EXPECT_FALSE(window->ShowsPicture());
+  if (display != nullptr) {
+    ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+  } else {
+    ::unsetenv("DISPLAY");
+  }
 }
 
 TEST_F(WindowTest, ShowsVideoMemoryThroughTheDacAtFourToThree) {
