@@ -20,16 +20,11 @@
 
 namespace {
 
-class SilentPlatform final : public EmulatedVga {
- public:
-  SilentPlatform() : EmulatedVga(backend_, clock_) {}
-  void WriteConsole(std::string_view) override {}
-  bool BreakPending() override { return false; }
-  void ClearBreak() override {}
-
- private:
-  HeadlessBackend backend_;
-  MonotonicClock clock_;
+// The adapter over a backend that shows nothing, so nothing is waited for.
+struct SilentPlatform {
+  HeadlessBackend backend;
+  MonotonicClock clock;
+  BareVga vga{backend, clock};
 };
 
 template <typename Draw>
@@ -49,7 +44,7 @@ double BestNanosecondsPerFrame(int frames, Draw draw) {
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 20000;
   SilentPlatform platform;
-  PlatformScope scope(platform);
+  PlatformScope scope(platform.vga);
   InitDisplay();
   SetVideoMode(GraphicsMode);
 

@@ -41,14 +41,6 @@ class NoWaitClock final : public Clock {
   MonotonicClock clock_;
 };
 
-class BenchAdapter final : public EmulatedVga {
- public:
-  BenchAdapter(ScreenBackend& screen, Clock& clock) : EmulatedVga(screen, clock) {}
-  void WriteConsole(std::string_view) override {}
-  bool BreakPending() override { return false; }
-  void ClearBreak() override {}
-};
-
 // Reads the far side of a pseudo-terminal, as a terminal emulator would.
 class PtyDrain {
  public:
@@ -114,7 +106,7 @@ int main(int argc, char** argv) {
   }
 
   NoWaitClock clock;
-  BenchAdapter adapter(*screen, clock);
+  BareVga adapter(*screen, clock);
   PlatformScope scope(adapter);
   InitDisplay();
   auto buffer = AllocateScreenBuffer();

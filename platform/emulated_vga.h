@@ -64,3 +64,13 @@ class EmulatedVga : public Platform {
   bool presentPending_ = false;  // a new mode's first picture is not shown yet
   std::uint64_t retraceCount_ = 0;
 };
+
+// The adapter alone, without a console or breaks: for measuring and testing
+// the adapter and its backends by themselves.
+class BareVga final : public EmulatedVga {
+ public:
+  using EmulatedVga::EmulatedVga;
+  void WriteConsole(std::string_view) override {}
+  bool BreakPending() override { return false; }
+  void ClearBreak() override {}
+};

@@ -29,19 +29,11 @@ class CountingScreen final : public ScreenBackend {
   Rgb lastColour;
 };
 
-class Adapter final : public EmulatedVga {
- public:
-  Adapter(ScreenBackend& screen, Clock& clock) : EmulatedVga(screen, clock) {}
-  void WriteConsole(std::string_view) override {}
-  bool BreakPending() override { return false; }
-  void ClearBreak() override {}
-};
-
 class EmulatedVgaTest : public testing::Test {
  protected:
   CountingScreen screen;
   FakeClock clock;
-  Adapter vga{screen, clock};
+  BareVga vga{screen, clock};
 };
 
 TEST_F(EmulatedVgaTest, GraphicsModeStartsClearWithTheDefaultPalette) {
