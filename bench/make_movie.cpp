@@ -17,9 +17,20 @@ int main(int argc, char** argv) {
   std::FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr || frames > 65535 || width > 255 || height > 255) return 1;
 
-  const unsigned char header[14] = {'C', 'h', 'u', 'n', 'k', 'M', 'o', 'v', 'i', 'e',
-                                    static_cast<unsigned char>(frames & 0xFF), static_cast<unsigned char>(frames >> 8),
-                                    static_cast<unsigned char>(width), static_cast<unsigned char>(height)};
+  const unsigned char header[14] = {'C',
+                                    'h',
+                                    'u',
+                                    'n',
+                                    'k',
+                                    'M',
+                                    'o',
+                                    'v',
+                                    'i',
+                                    'e',
+                                    static_cast<unsigned char>(frames & 0xFF),
+                                    static_cast<unsigned char>(frames >> 8),
+                                    static_cast<unsigned char>(width),
+                                    static_cast<unsigned char>(height)};
   std::fwrite(header, 1, sizeof header, out);
   std::vector<unsigned char> frame(static_cast<std::size_t>(width) * height);
   for (unsigned f = 0; f < frames; ++f) {

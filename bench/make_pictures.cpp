@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     PutWord(&file[66], lineBytes);
     PutWord(&file[68], 1);
     for (unsigned y = 0; y < height; ++y) {
-      for (unsigned x = 0; x < lineBytes; ++x) pixels[x] = static_cast<unsigned char>(((x + k) / 5 + (y + k / 3) / 4) % 16);
+      for (unsigned x = 0; x < lineBytes; ++x)
+        pixels[x] = static_cast<unsigned char>(((x + k) / 5 + (y + k / 3) / 4) % 16);
       CodeLine(pixels.data(), lineBytes, file);
     }
     file.push_back(12);
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
     std::snprintf(name, sizeof name, "%04u.pcx", k);
     const std::string path = directory + "/" + name;
     std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr || std::fwrite(file.data(), 1, file.size(), out) != file.size() || std::fclose(out) != 0) return 1;
+    if (out == nullptr || std::fwrite(file.data(), 1, file.size(), out) != file.size() || std::fclose(out) != 0)
+      return 1;
     std::fprintf(list, "%s\r\n", path.c_str());
   }
   return std::fclose(list) == 0 ? 0 : 1;

@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
   long changedChunks = 0;
   for (int frame = 1; frame <= frames; ++frame) {
     for (int r = 0; r < ScreenHeight / ChunkSize; ++r) {
-      for (int c = 0; c < ScreenWidth / ChunkSize; ++c) changedChunks += ChunkLevel(c, r, frame) != ChunkLevel(c, r, frame - 1);
+      for (int c = 0; c < ScreenWidth / ChunkSize; ++c)
+        changedChunks += ChunkLevel(c, r, frame) != ChunkLevel(c, r, frame - 1);
     }
     DrawChunkFrame(buffer->data(), frame);
     const auto start = std::chrono::steady_clock::now();

@@ -21,7 +21,8 @@ constexpr int BandHeight = 40;
 
 void DrawPaletteBand(std::uint8_t* surface) {
   for (int y = 0; y < BandHeight; ++y) {
-    for (int x = 0; x < ScreenWidth; ++x) surface[y * ScreenWidth + x] = static_cast<std::uint8_t>(x * 256 / ScreenWidth);
+    for (int x = 0; x < ScreenWidth; ++x)
+      surface[y * ScreenWidth + x] = static_cast<std::uint8_t>(x * 256 / ScreenWidth);
   }
 }
 

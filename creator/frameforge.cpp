@@ -22,10 +22,11 @@ constexpr unsigned MaxFrames = 65535;  // the header's 16-bit frame count
 constexpr std::uint8_t HighestLevel = 15;
 
 [[noreturn]] void ShowUsage() {
-  HaltWithUsage("Chunk movies creater v1.0",
-                {"Usage: FRAMEFORGE <Data_filename> <Output_filename> [/X<X size> /Y<Y size>]",
-                 "In the data file must be specified filenames of all frames", "of chunk movie.",
-                 "Each frame must be a 256 color PCX file with no more then", "16 used colors (only with numbers 0..15)"});
+  HaltWithUsage(
+      "Chunk movies creater v1.0",
+      {"Usage: FRAMEFORGE <Data_filename> <Output_filename> [/X<X size> /Y<Y size>]",
+       "In the data file must be specified filenames of all frames", "of chunk movie.",
+       "Each frame must be a 256 color PCX file with no more then", "16 used colors (only with numbers 0..15)"});
 }
 
 // The tool's buffers, freed by CreatorCleanup on every end.
@@ -144,7 +145,8 @@ Analysis AnalyseDataFile(DataFile& data, const SizeOptions& options) {
 
 // Values above 15 are not levels; they become dark chunks.
 void ForceLevels(std::vector<std::uint8_t>& frame) {
-  std::replace_if(frame.begin(), frame.end(), [](std::uint8_t value) { return value > HighestLevel; }, 0);
+  std::replace_if(
+      frame.begin(), frame.end(), [](std::uint8_t value) { return value > HighestLevel; }, 0);
 }
 
 // Second pass: the header, then one frame per line.

@@ -26,10 +26,26 @@ struct ErrnoRow {
 
 // Operating-system refusals and the rows of the message table they show.
 constexpr ErrnoRow ErrnoTable[] = {
-    {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},   {EMFILE, 4},  {ENFILE, 4},
-    {EACCES, 5},  {EPERM, 5},   {EISDIR, 5},       {EBADF, 6},   {EINVAL, 12}, {ENODEV, 15},
-    {ENXIO, 15},  {EROFS, 150}, {ESPIPE, 156},     {EIO, 162},   {ENOSPC, DiskWriteError},
-    {EFBIG, DiskWriteError},    {EDQUOT, DiskWriteError},        {ENOMEM, HeapOverflowError},
+    {ENOENT, 2},
+    {ENOTDIR, 3},
+    {ENAMETOOLONG, 3},
+    {ELOOP, 3},
+    {EMFILE, 4},
+    {ENFILE, 4},
+    {EACCES, 5},
+    {EPERM, 5},
+    {EISDIR, 5},
+    {EBADF, 6},
+    {EINVAL, 12},
+    {ENODEV, 15},
+    {ENXIO, 15},
+    {EROFS, 150},
+    {ESPIPE, 156},
+    {EIO, 162},
+    {ENOSPC, DiskWriteError},
+    {EFBIG, DiskWriteError},
+    {EDQUOT, DiskWriteError},
+    {ENOMEM, HeapOverflowError},
 };
 
 [[noreturn]] void FailWithErrno(int error) { HaltProgram(ExitCodeForErrno(error)); }
@@ -59,8 +75,7 @@ BinaryFile::~BinaryFile() {
 }
 
 BinaryFile::BinaryFile(BinaryFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)),
-      forWriting_(other.forWriting_),
+    : descriptor_(std::exchange(other.descriptor_, -1)), forWriting_(other.forWriting_),
       regular_(std::exchange(other.regular_, false)) {}
 
 BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {

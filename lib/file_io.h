@@ -32,7 +32,7 @@ class BinaryFile {
   // read at any position, whose reads never wait.
   bool IsRegularFile() const { return regular_; }
 
-  void Read(void* buffer, std::size_t count);            // exactly count bytes, else 100
+  void Read(void* buffer, std::size_t count);  // exactly count bytes, else 100
   // Exactly count bytes from a position of a regular file, else 100; the file's
   // own position stays. Several threads may read one file at once this way.
   void ReadAt(std::uint64_t position, void* buffer, std::size_t count);

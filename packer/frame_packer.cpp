@@ -36,10 +36,9 @@ PackerThreads DefaultPackerThreads() {
 
 FramePacker::FramePacker(BinaryFile& input, const MovieHeader& header, PackerThreads threads)
     : input_(input), header_(header), groups_(header.FrameBytes() / 8),
-      threadCount_(ThreadsFor(input, header, threads)),
-      batchFrames_(BatchFramesFor(threadCount_, header, threads)),
-      batchCount_((header.FrameCount + batchFrames_ - 1) / batchFrames_),
-      read_(threadCount_), coded_(threadCount_ + 1) {
+      threadCount_(ThreadsFor(input, header, threads)), batchFrames_(BatchFramesFor(threadCount_, header, threads)),
+      batchCount_((header.FrameCount + batchFrames_ - 1) / batchFrames_), read_(threadCount_),
+      coded_(threadCount_ + 1) {
   for (Batch& batch : batches_) {
     batch.Frames.assign(batchFrames_ * header.FrameBytes(), 0);  // all zero: the frame before the first
     batch.Failures.assign(threadCount_, ReadFailure{0, nullptr});
@@ -146,8 +145,8 @@ void FramePacker::CodeShare(unsigned worker, std::size_t batch) {
   for (std::size_t frame = ShareStart(worker, count); frame < end; ++frame) {
     const std::uint8_t* current = frames + frame * frameBytes;
     std::uint8_t* levels = target.Levels.data() + frame * GatherRoom(groups_);
-    const std::size_t changed = GatherChanges(coder_, current, frame == 0 ? lastBefore : current - frameBytes,
-                                              groups_, target.Masks.data() + frame * groups_, levels);
+    const std::size_t changed = GatherChanges(coder_, current, frame == 0 ? lastBefore : current - frameBytes, groups_,
+                                              target.Masks.data() + frame * groups_, levels);
     target.LevelBytes[frame] = PairLevels(coder_, levels, changed);
   }
 }

@@ -97,6 +97,6 @@ class FramePacker {
   PhaseGate read_;   // the workers: a batch read
   PhaseGate coded_;  // the workers and this thread: a batch coded, the one before handed out
   std::vector<std::thread> workers_;
-  std::size_t batchesTaken_ = 0;  // coded batches this thread has waited for
+  std::size_t batchesTaken_ = 0;                  // coded batches this thread has waited for
   std::atomic<std::size_t> stopAfter_{SIZE_MAX};  // the last batch the workers pack, when cut short
 };

@@ -135,8 +135,8 @@ GroupCoder BestGroupCoder() {
   return GroupCoder::Portable;
 }
 
-std::size_t GatherChanges(GroupCoder coder, const std::uint8_t* frame, const std::uint8_t* previous,
-                          std::size_t groups, std::uint8_t* mask, std::uint8_t* changed) {
+std::size_t GatherChanges(GroupCoder coder, const std::uint8_t* frame, const std::uint8_t* previous, std::size_t groups,
+                          std::uint8_t* mask, std::uint8_t* changed) {
 #ifdef CHUNKMOVIE_HAS_VECTOR_CODER
   if (coder == GroupCoder::Vector) return GatherVector(frame, previous, groups, mask, changed);
 #endif
@@ -151,8 +151,8 @@ std::size_t PairLevels(GroupCoder coder, std::uint8_t* levels, std::size_t count
 }
 
 FrameDeltaCoder::FrameDeltaCoder(std::size_t chunksPerFrame, GroupCoder coder)
-    : coder_(coder == GroupCoder::Vector ? BestGroupCoder() : GroupCoder::Portable),
-      mask_(chunksPerFrame / 8, 0), levels_(GatherRoom(chunksPerFrame / 8), 0) {}
+    : coder_(coder == GroupCoder::Vector ? BestGroupCoder() : GroupCoder::Portable), mask_(chunksPerFrame / 8, 0),
+      levels_(GatherRoom(chunksPerFrame / 8), 0) {}
 
 void FrameDeltaCoder::Code(const std::uint8_t* frame, const std::uint8_t* previous) {
   const std::size_t changed = GatherChanges(coder_, frame, previous, mask_.size(), mask_.data(), levels_.data());

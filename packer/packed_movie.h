@@ -36,8 +36,8 @@ inline constexpr std::size_t GatherRoom(std::size_t groups) { return 8 * groups 
 // before: writes one mask byte per group and the byte of every changed chunk,
 // in chunk order, into `changed` (GatherRoom(groups) bytes). Returns the count
 // of changed chunks.
-std::size_t GatherChanges(GroupCoder coder, const std::uint8_t* frame, const std::uint8_t* previous,
-                          std::size_t groups, std::uint8_t* mask, std::uint8_t* changed);
+std::size_t GatherChanges(GroupCoder coder, const std::uint8_t* frame, const std::uint8_t* previous, std::size_t groups,
+                          std::uint8_t* mask, std::uint8_t* changed);
 
 // Turns `count` gathered chunk bytes, in place, into their levels two to a byte
 // (count + 1 bytes of room). Returns the count of level bytes, (count + 1) div 2.

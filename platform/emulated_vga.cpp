@@ -7,27 +7,25 @@ namespace {
 Dac BuildDefaultVgaPalette() {
   Dac dac{};
   // Entries 0..15: the sixteen text colours.
-  const Rgb textColours[16] = {
-      {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-      {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  const Rgb textColours[16] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+                               {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                               {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   std::copy(std::begin(textColours), std::end(textColours), dac.begin());
   // Entries 16..31: a grey ramp.
   const std::uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
   for (int i = 0; i < 16; ++i) dac[16 + i] = {greys[i], greys[i], greys[i]};
   // Entries 32..247: nine hue circles of 24 steps (three brightnesses, three saturations each).
-  const std::uint8_t levels[9][5] = {
-      {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-      {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-      {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+  const std::uint8_t levels[9][5] = {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+                                     {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+                                     {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
   int entry = 32;
   for (const auto& v : levels) {
     const std::uint8_t lo = v[0], hi = v[4];
-    const Rgb circle[24] = {
-        {lo, lo, hi},   {v[1], lo, hi}, {v[2], lo, hi}, {v[3], lo, hi}, {hi, lo, hi},   {hi, lo, v[3]},
-        {hi, lo, v[2]}, {hi, lo, v[1]}, {hi, lo, lo},   {hi, v[1], lo}, {hi, v[2], lo}, {hi, v[3], lo},
-        {hi, hi, lo},   {v[3], hi, lo}, {v[2], hi, lo}, {v[1], hi, lo}, {lo, hi, lo},   {lo, hi, v[1]},
-        {lo, hi, v[2]}, {lo, hi, v[3]}, {lo, hi, hi},   {lo, v[3], hi}, {lo, v[2], hi}, {lo, v[1], hi}};
+    const Rgb circle[24] = {{lo, lo, hi},   {v[1], lo, hi}, {v[2], lo, hi}, {v[3], lo, hi}, {hi, lo, hi},
+                            {hi, lo, v[3]}, {hi, lo, v[2]}, {hi, lo, v[1]}, {hi, lo, lo},   {hi, v[1], lo},
+                            {hi, v[2], lo}, {hi, v[3], lo}, {hi, hi, lo},   {v[3], hi, lo}, {v[2], hi, lo},
+                            {v[1], hi, lo}, {lo, hi, lo},   {lo, hi, v[1]}, {lo, hi, v[2]}, {lo, hi, v[3]},
+                            {lo, hi, hi},   {lo, v[3], hi}, {lo, v[2], hi}, {lo, v[1], hi}};
     for (const Rgb& c : circle) dac[entry++] = c;
   }
   // Entries 248..255 stay black.
@@ -42,10 +40,7 @@ const Dac& DefaultVgaPalette() {
 }
 
 EmulatedVga::EmulatedVga(ScreenBackend& backend, Clock& clock)
-    : backend_(backend),
-      clock_(clock),
-      dac_(DefaultVgaPalette()),
-      videoMemory_(ScreenBytes, 0),
+    : backend_(backend), clock_(clock), dac_(DefaultVgaPalette()), videoMemory_(ScreenBytes, 0),
       presentedMemory_(ScreenBytes, 0) {}
 
 std::uint8_t EmulatedVga::GetVideoMode() { return mode_; }

@@ -38,7 +38,7 @@ class Platform {
 
   // Video adapter.
   virtual std::uint8_t GetVideoMode() = 0;
-  virtual void SetVideoMode(std::uint8_t mode) = 0;  // clears video memory
+  virtual void SetVideoMode(std::uint8_t mode) = 0;              // clears video memory
   virtual void SetDacEntry(std::uint8_t index, Rgb colour) = 0;  // components kept to 6 bits
   virtual Rgb GetDacEntry(std::uint8_t index) = 0;
   virtual std::uint8_t* VideoMemory() = 0;  // ScreenBytes bytes, row-major
@@ -46,6 +46,6 @@ class Platform {
   virtual void WaitRetrace() = 0;           // returns at the start of the next retrace
 
   // Keyboard.
-  virtual bool KeyAvailable() = 0;  // a keystroke waits; it is not taken
-  virtual void FlushKeyboard() = 0; // every waiting keystroke is discarded
+  virtual bool KeyAvailable() = 0;   // a keystroke waits; it is not taken
+  virtual void FlushKeyboard() = 0;  // every waiting keystroke is discarded
 };

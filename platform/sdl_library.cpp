@@ -15,7 +15,7 @@ bool Load(SdlLibrary& sdl) {
   }
   if (handle == nullptr) return false;
   bool complete = true;
-#define CHUNKMOVIE_SDL_LOOKUP(name)                                                   \
+#define CHUNKMOVIE_SDL_LOOKUP(name)                                               \
   sdl.name = reinterpret_cast<decltype(sdl.name)>(::dlsym(handle, "SDL_" #name)); \
   complete = complete && sdl.name != nullptr;
   CHUNKMOVIE_SDL_FUNCTIONS(CHUNKMOVIE_SDL_LOOKUP)

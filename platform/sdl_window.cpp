@@ -66,11 +66,11 @@ class SdlWindow final : public WindowBackend {
       return false;
     }
     window_ = sdl_.CreateWindow("chunkmovie", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DefaultWindowWidth,
-                               DefaultWindowHeight, SDL_WINDOW_RESIZABLE);
+                                DefaultWindowHeight, SDL_WINDOW_RESIZABLE);
     if (window_ != nullptr) renderer_ = CreateRenderer(sdl_, window_);
     if (renderer_ != nullptr) {
       texture_ = sdl_.CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
-                                   ScreenHeight);
+                                    ScreenHeight);
     }
     if (texture_ == nullptr) {
       Close();
@@ -136,7 +136,9 @@ class SdlWindow final : public WindowBackend {
     return requested != nullptr && name == requested;
   }
 
-  static std::uint32_t Expand(std::uint8_t sixBits) { return static_cast<std::uint32_t>((sixBits << 2) | (sixBits >> 4)); }
+  static std::uint32_t Expand(std::uint8_t sixBits) {
+    return static_cast<std::uint32_t>((sixBits << 2) | (sixBits >> 4));
+  }
 
   void Draw() {
     sdl_.SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -155,7 +157,8 @@ class SdlWindow final : public WindowBackend {
       } else if (event.type == SDL_WINDOWEVENT) {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
           ++keys_;
-        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           redraw_ = true;
         }
       }

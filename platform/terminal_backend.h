@@ -18,9 +18,9 @@
 
 // Where the picture lands in the terminal, in cells.
 struct TerminalLayout {
-  int Columns = 0, Rows = 0;       // the terminal
-  int Width = 0, Height = 0;       // the picture
-  int Left = 0, Top = 0;           // its top-left cell, 0-based
+  int Columns = 0, Rows = 0;  // the terminal
+  int Width = 0, Height = 0;  // the picture
+  int Left = 0, Top = 0;      // its top-left cell, 0-based
   friend bool operator==(const TerminalLayout&, const TerminalLayout&) = default;
 };
 TerminalLayout FitPicture(int columns, int rows);

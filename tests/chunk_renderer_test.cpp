@@ -116,10 +116,8 @@ INSTANTIATE_TEST_SUITE_P(BothTables, RendererSingleChunk,
                          testing::Values(SingleChunkCase{0x1F, &DitherChunks, 15},
                                          SingleChunkCase{0x10, &DitherChunks, 0},
                                          SingleChunkCase{0x1F, &PixelChunks, 15},
-                                         SingleChunkCase{0x10, &PixelChunks, 0},
-                                         SingleChunkCase{17, &DitherChunks, 1},
-                                         SingleChunkCase{0xF7, &PixelChunks, 7},
-                                         SingleChunkCase{15, &DitherChunks, 15},
+                                         SingleChunkCase{0x10, &PixelChunks, 0}, SingleChunkCase{17, &DitherChunks, 1},
+                                         SingleChunkCase{0xF7, &PixelChunks, 7}, SingleChunkCase{15, &DitherChunks, 15},
                                          SingleChunkCase{0, &PixelChunks, 0}));
 
 TEST_F(Renderer, LevelZeroIsBlackAndFifteenWhiteInBothTables) {

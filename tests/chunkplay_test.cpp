@@ -198,15 +198,12 @@ TEST_P(ChunkPlayOptions, SetTheViewerState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ChunkPlayOptions,
-    testing::Values(OptionCase{{}, 1, 10, &DitherChunks, false},
-                    OptionCase{{"/t2", "/d0", "/b$1E"}, 0, 30, &PixelChunks, false},
-                    OptionCase{{"/D-1"}, 65535, 10, &DitherChunks, false},
-                    OptionCase{{"/D65537"}, 1, 10, &DitherChunks, false},
-                    OptionCase{{"/B+7", "/B$ff"}, 1, 255, &DitherChunks, false},  // the later one counts
-                    OptionCase{{"/T2", "/T1"}, 1, 10, &DitherChunks, false},
-                    OptionCase{{"/f"}, 1, 10, &DitherChunks, true},
-                    OptionCase{{"/Fxyz", "/D2"}, 2, 10, &DitherChunks, true},
-                    OptionCase{{"/Fast"}, 1, 10, &DitherChunks, true}));
+    testing::Values(
+        OptionCase{{}, 1, 10, &DitherChunks, false}, OptionCase{{"/t2", "/d0", "/b$1E"}, 0, 30, &PixelChunks, false},
+        OptionCase{{"/D-1"}, 65535, 10, &DitherChunks, false}, OptionCase{{"/D65537"}, 1, 10, &DitherChunks, false},
+        OptionCase{{"/B+7", "/B$ff"}, 1, 255, &DitherChunks, false},  // the later one counts
+        OptionCase{{"/T2", "/T1"}, 1, 10, &DitherChunks, false}, OptionCase{{"/f"}, 1, 10, &DitherChunks, true},
+        OptionCase{{"/Fxyz", "/D2"}, 2, 10, &DitherChunks, true}, OptionCase{{"/Fast"}, 1, 10, &DitherChunks, true}));
 
 class ChunkPlayInvalidOption : public ChunkPlay, public testing::WithParamInterface<std::string> {};
 
@@ -221,8 +218,8 @@ TEST_P(ChunkPlayInvalidOption, EndsWithCode255BeforeTheFileIsOpened) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ChunkPlayInvalidOption,
-                         testing::Values("/D", "/D5x", "/T3", "/T0", "/X1", "/", "D5", "", "/B-", "/D$",
-                                         "/D2147483648", "/D $"));
+                         testing::Values("/D", "/D5x", "/T3", "/T0", "/X1", "/", "D5", "", "/B-", "/D$", "/D2147483648",
+                                         "/D $"));
 
 struct FailureCase {
   std::string Name;
@@ -255,13 +252,13 @@ Bytes WithSignature(std::string signature) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ChunkPlayFailures,
-    testing::Values(
-        FailureCase{"WrongSignature", WithSignature("chunkmovie"), 255, "\nError: Invalid input file type\n\n"},
-        FailureCase{"ShorterThanSignature", Bytes{'C', 'h', 'u'}, 100, "\nError 100: Disk read error\n"},
-        FailureCase{"EndsInsideAFrame", MovieBytes(3, 2, 2, {Bytes{1, 2, 3, 4}, Bytes{5, 6}}), 100,
-                    "Preloading movie...  \b/\nError 100: Disk read error\n"},
-        FailureCase{"MoreThan16380Frames", MovieBytes(16381, 1, 1, {Bytes(16381, 3)}), 214,
-                    "\b|\nError 214: Collection overflow error\n"}),
+    testing::Values(FailureCase{"WrongSignature", WithSignature("chunkmovie"), 255,
+                                "\nError: Invalid input file type\n\n"},
+                    FailureCase{"ShorterThanSignature", Bytes{'C', 'h', 'u'}, 100, "\nError 100: Disk read error\n"},
+                    FailureCase{"EndsInsideAFrame", MovieBytes(3, 2, 2, {Bytes{1, 2, 3, 4}, Bytes{5, 6}}), 100,
+                                "Preloading movie...  \b/\nError 100: Disk read error\n"},
+                    FailureCase{"MoreThan16380Frames", MovieBytes(16381, 1, 1, {Bytes(16381, 3)}), 214,
+                                "\b|\nError 214: Collection overflow error\n"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.Name; });
 
 // The spinner steps of `frames` loaded frames.
@@ -281,8 +278,8 @@ TEST_F(ChunkPlay, LargeFramesArriveInOrderAndPlayInOrder) {
   const std::string movie = Movie(40, 255, 255, frames);
   platform.keyAtRetrace = 40;
   EXPECT_EQ(Run({movie, "/D0"}), 0);
-  EXPECT_EQ(platform.console, "Frames quantity: 40\nX size: 255\nY size: 255\nPreloading movie...  " +
-                                  SpinnerSteps(40) + "\bDone\n\n");
+  EXPECT_EQ(platform.console,
+            "Frames quantity: 40\nX size: 255\nY size: 255\nPreloading movie...  " + SpinnerSteps(40) + "\bDone\n\n");
   ASSERT_EQ(Shown().size(), 40u);
   for (std::size_t i = 0; i < Shown().size(); ++i) {
     const Bytes& pixels = Shown()[i].Pixels;

@@ -15,9 +15,7 @@ void PrintTo(const NumberCase& c, std::ostream* out) { *out << "'" << c.Text << 
 
 class CommandNumber : public testing::TestWithParam<NumberCase> {};
 
-TEST_P(CommandNumber, ParsesTheSharedSyntax) {
-  EXPECT_EQ(ParseCommandNumber(GetParam().Text), GetParam().Value);
-}
+TEST_P(CommandNumber, ParsesTheSharedSyntax) { EXPECT_EQ(ParseCommandNumber(GetParam().Text), GetParam().Value); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandNumber,
@@ -31,8 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"2147483648", std::nullopt}, NumberCase{"-2147483649", std::nullopt},
                     NumberCase{"$FFFFFFFF", std::nullopt}, NumberCase{"$80000000", std::nullopt},
                     NumberCase{"$100000000", std::nullopt}, NumberCase{"99999999999999999999", std::nullopt},
-                    NumberCase{"+-1", std::nullopt}, NumberCase{"$-1", std::nullopt},
-                    NumberCase{"1 2", std::nullopt}, NumberCase{"OUT.DAT", std::nullopt}));
+                    NumberCase{"+-1", std::nullopt}, NumberCase{"$-1", std::nullopt}, NumberCase{"1 2", std::nullopt},
+                    NumberCase{"OUT.DAT", std::nullopt}));
 
 TEST(CommandLine, ArgumentsLeaveOutTheProgramName) {
   char program[] = "deltapress", first[] = "MOVIE.CMV", second[] = "5";

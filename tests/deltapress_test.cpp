@@ -91,20 +91,21 @@ TEST_P(Records, AreCodedByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, Records,
-    testing::Values(
-        RecordCase{"nothing_changed", 8, 1, {{0, 0, 0, 0, 0, 0, 0, 0}}, {0x00}},
-        RecordCase{"one_chunk_to_nine", 8, 1, {{0, 0, 0, 9, 0, 0, 0, 0}}, {0x10, 0x90}},
-        RecordCase{"two_levels_in_one_byte", 8, 1, {{0, 1, 0, 0, 0, 0, 0, 2}}, {0x41, 0x12}},
-        RecordCase{"three_levels", 8, 1, {{3, 4, 5, 0, 0, 0, 0, 0}}, {0xE0, 0x34, 0x50}},
-        RecordCase{"whole_bytes_compared_low_bits_stored", 8, 1, {{0x15, 0, 0, 0, 0, 0, 0, 0}}, {0x80, 0x50}},
-        RecordCase{"second_frame_against_first",
-                   8,
-                   2,
-                   {{1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 3, 4, 5, 6, 7, 9, 0, 0, 0, 0, 0, 0, 0xF0, 0}},
-                   {0xFF, 0x00, 0x12, 0x34, 0x56, 0x78, 0x01, 0x02, 0x90}},
-        // 30 chunks: three mask bytes; chunks 24 to 29 are never compared or stored.
-        RecordCase{"ten_by_three", 10, 3, {Join(Bytes(24, 0), {1, 2, 3, 4, 5, 6})}, {0, 0, 0}},
-        RecordCase{"fewer_than_eight_chunks", 7, 1, {{1, 2, 3, 4, 5, 6, 7}, {7, 6, 5, 4, 3, 2, 1}}, {}}));
+    testing::Values(RecordCase{"nothing_changed", 8, 1, {{0, 0, 0, 0, 0, 0, 0, 0}}, {0x00}},
+                    RecordCase{"one_chunk_to_nine", 8, 1, {{0, 0, 0, 9, 0, 0, 0, 0}}, {0x10, 0x90}},
+                    RecordCase{"two_levels_in_one_byte", 8, 1, {{0, 1, 0, 0, 0, 0, 0, 2}}, {0x41, 0x12}},
+                    RecordCase{"three_levels", 8, 1, {{3, 4, 5, 0, 0, 0, 0, 0}}, {0xE0, 0x34, 0x50}},
+                    RecordCase{
+                        "whole_bytes_compared_low_bits_stored", 8, 1, {{0x15, 0, 0, 0, 0, 0, 0, 0}}, {0x80, 0x50}},
+                    RecordCase{"second_frame_against_first",
+                               8,
+                               2,
+                               {{1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 0, 0},
+                                {1, 2, 3, 4, 5, 6, 7, 9, 0, 0, 0, 0, 0, 0, 0xF0, 0}},
+                               {0xFF, 0x00, 0x12, 0x34, 0x56, 0x78, 0x01, 0x02, 0x90}},
+                    // 30 chunks: three mask bytes; chunks 24 to 29 are never compared or stored.
+                    RecordCase{"ten_by_three", 10, 3, {Join(Bytes(24, 0), {1, 2, 3, 4, 5, 6})}, {0, 0, 0}},
+                    RecordCase{"fewer_than_eight_chunks", 7, 1, {{1, 2, 3, 4, 5, 6, 7}, {7, 6, 5, 4, 3, 2, 1}}, {}}));
 
 // Records in one PMV file of frames of 16 chunks (two mask bytes each).
 std::size_t RecordsIn(const Bytes& file) {
@@ -296,11 +297,12 @@ TEST(DeltaPress, ALargeMovieCutAnywhereKeepsTheRecordsBeforeTheCut) {
     for (const std::size_t into : {std::size_t{0}, std::size_t{100}, chunks / 2 + 9, chunks - 1}) {
       SCOPED_TRACE(std::to_string(framesWhole) + " frames and " + std::to_string(into) + " bytes");
       ScratchDir dir;
-      WriteFile(dir.Path("M.CMV"), Bytes(movie.begin(), movie.begin() + static_cast<long>(14 + framesWhole * chunks + into)));
+      WriteFile(dir.Path("M.CMV"),
+                Bytes(movie.begin(), movie.begin() + static_cast<long>(14 + framesWhole * chunks + into)));
       const ToolRun run = Pack({dir.Path("M.CMV")});
       EXPECT_EQ(run.ExitCode, 100);
-      EXPECT_EQ(run.Console, Header(3, 255, 255) + Spinner(static_cast<unsigned>(framesWhole)) +
-                                 "\nError 100: Disk read error\n");
+      EXPECT_EQ(run.Console,
+                Header(3, 255, 255) + Spinner(static_cast<unsigned>(framesWhole)) + "\nError 100: Disk read error\n");
       EXPECT_EQ(DecodePmv(ReadFile(dir.Path("M.pmv")), chunks, framesWhole),
                 Packed(std::vector<Bytes>(frames.begin(), frames.begin() + static_cast<long>(framesWhole))));
     }

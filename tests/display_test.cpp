@@ -17,7 +17,8 @@ using Surface = std::vector<std::uint8_t>;
 // A surface whose every byte differs from its neighbours', so a stray write shows.
 Surface Numbered() {
   Surface surface(ScreenBytes);
-  for (int i = 0; i < ScreenBytes; ++i) surface[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 7 + i / 320);
+  for (int i = 0; i < ScreenBytes; ++i)
+    surface[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 7 + i / 320);
   return surface;
 }
 
@@ -121,8 +122,8 @@ TEST_F(DisplayTest, ClearTargetOnAScreenBufferLeavesVideoMemoryAlone) {
   DisplayModule().TargetBuffer = buffer->data();
   ClearTarget();
   EXPECT_TRUE(std::all_of(buffer->begin(), buffer->end(), [](std::uint8_t b) { return b == 0; }));
-  EXPECT_TRUE(std::all_of(platform.VideoMemory(), platform.VideoMemory() + ScreenBytes,
-                          [](std::uint8_t b) { return b == 5; }));
+  EXPECT_TRUE(
+      std::all_of(platform.VideoMemory(), platform.VideoMemory() + ScreenBytes, [](std::uint8_t b) { return b == 5; }));
   EXPECT_TRUE(platform.shown.empty());
 }
 

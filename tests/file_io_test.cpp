@@ -59,17 +59,18 @@ TEST(FileIo, AFullDiskEndsWith101AndKeepsWhatWasWrittenBefore) {
 TEST(FileIo, EveryOperationOnAFileThatIsNotOpenEndsWith103) {
   ScratchDir dir;
   WriteFile(dir.Path("some"), {1, 2, 3});
-  const std::vector<std::function<void(BinaryFile&)>> operations = {
-      [](BinaryFile& f) {
-        std::uint8_t b;
-        f.Read(&b, 1);
-      },
-      [](BinaryFile& f) {
-        std::uint8_t b;
-        f.ReadUpTo(&b, 1);
-      },
-      [](BinaryFile& f) { f.Write("x", 1); }, [](BinaryFile& f) { f.Seek(0); }, [](BinaryFile& f) { f.Size(); },
-      [](BinaryFile& f) { f.Close(); }};
+  const std::vector<std::function<void(BinaryFile&)>> operations = {[](BinaryFile& f) {
+                                                                      std::uint8_t b;
+                                                                      f.Read(&b, 1);
+                                                                    },
+                                                                    [](BinaryFile& f) {
+                                                                      std::uint8_t b;
+                                                                      f.ReadUpTo(&b, 1);
+                                                                    },
+                                                                    [](BinaryFile& f) { f.Write("x", 1); },
+                                                                    [](BinaryFile& f) { f.Seek(0); },
+                                                                    [](BinaryFile& f) { f.Size(); },
+                                                                    [](BinaryFile& f) { f.Close(); }};
   for (std::size_t i = 0; i < operations.size(); ++i) {
     SCOPED_TRACE(i);
     const ToolRun closed = RunBody([&] {
@@ -120,8 +121,8 @@ TEST(FileIo, ReadAtReadsAPositionAndKeepsTheFilePosition) {
 
 TEST(FileIo, OperatingSystemErrorsMapToTheirRows) {
   const std::pair<int, std::uint16_t> rows[] = {
-      {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4},    {EACCES, 5},   {EPERM, 5},   {EBADF, 6},
-      {EROFS, 150}, {EIO, 162},  {ENOSPC, 101}, {EFBIG, 101}, {ENOMEM, 203}, {EXDEV, 162},
+      {ENOENT, 2},  {ENOTDIR, 3}, {EMFILE, 4},   {ENFILE, 4},  {EACCES, 5},   {EPERM, 5},   {EBADF, 6},
+      {EROFS, 150}, {EIO, 162},   {ENOSPC, 101}, {EFBIG, 101}, {ENOMEM, 203}, {EXDEV, 162},
   };
   for (const auto& [error, code] : rows) EXPECT_EQ(ExitCodeForErrno(error), code) << "errno " << error;
 }

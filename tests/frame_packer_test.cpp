@@ -77,15 +77,15 @@ TEST(FramePacker, BatchesOfAnySizeGiveTheRecordsOfThePlainCoder) {
       {128, 128, {4, 2 * Chunks(128, 128)}, {4, 2}},
       {255, 65, {2, Chunks(255, 65)}, {2, 1}},
       {31, 9, {3, 4 * Chunks(31, 9)}, {3, 4}},
-      {255, 255, {1, 3 * Chunks(255, 255)}, {1, 1}},     // one worker: no thread at all
+      {255, 255, {1, 3 * Chunks(255, 255)}, {1, 1}},       // one worker: no thread at all
       {255, 255, {4, 10 * Chunks(255, 255) + 1}, {1, 1}},  // under two batches: no thread either
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.X) + "x" + std::to_string(c.Y) + ", " + std::to_string(c.Threads.Count) +
-                 " threads");
+    SCOPED_TRACE(std::to_string(c.X) + "x" + std::to_string(c.Y) + ", " + std::to_string(c.Threads.Count) + " threads");
     ScratchDir dir;
     const std::vector<Bytes> frames = RandomFrames(20, Chunks(c.X, c.Y));
-    WriteFile(dir.Path("M.CMV"), MovieBytes(20, static_cast<std::uint8_t>(c.X), static_cast<std::uint8_t>(c.Y), frames));
+    WriteFile(dir.Path("M.CMV"),
+              MovieBytes(20, static_cast<std::uint8_t>(c.X), static_cast<std::uint8_t>(c.Y), frames));
     const auto [layout, run] = PackAndCompare(dir.Path("M.CMV"), frames, c.Threads);
     EXPECT_EQ(run.ExitCode, 0) << run.Console;
     EXPECT_EQ(layout.Threads, c.Expected.Threads);
@@ -117,8 +117,9 @@ TEST(FramePacker, AFileEndingInsideABatchHandsOutTheFramesBeforeTheCut) {
     for (const std::size_t into : {std::size_t{0}, chunks / 2 + 3}) {
       SCOPED_TRACE(std::to_string(framesWhole) + " frames and " + std::to_string(into) + " bytes");
       ScratchDir dir;
-      WriteFile(dir.Path("M.CMV"),
-                Bytes(movie.begin(), movie.begin() + static_cast<long>(MovieHeaderBytes + framesWhole * chunks + into)));
+      WriteFile(
+          dir.Path("M.CMV"),
+          Bytes(movie.begin(), movie.begin() + static_cast<long>(MovieHeaderBytes + framesWhole * chunks + into)));
       const std::vector<Bytes> whole(frames.begin(), frames.begin() + static_cast<long>(framesWhole));
       const auto [layout, run] = PackAndCompare(dir.Path("M.CMV"), whole, {3, 6 * chunks});
       EXPECT_EQ(layout.Threads, 3u);

@@ -140,11 +140,11 @@ TEST_P(MovieSizeOptions, FixTheSizeOrLeaveItToThePictures) {
   EXPECT_EQ(Movie(), ThreePictureMovie(GetParam().XSize, GetParam().YSize));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OptionTable, MovieSizeOptions,
-    testing::Values(SizeCase{{"/x12", "/y8"}, 12, 8}, SizeCase{{"/X12"}, 40, 30}, SizeCase{{"/X0", "/Y8"}, 40, 30},
-                    SizeCase{{"/X12", "/X20", "/Y8"}, 20, 8}, SizeCase{{"/X$10", "/Y+7"}, 16, 7},
-                    SizeCase{{"/Y$1e", "/X 3"}, 3, 30}, SizeCase{{"/X$10000", "/Y5"}, 40, 30}));
+INSTANTIATE_TEST_SUITE_P(OptionTable, MovieSizeOptions,
+                         testing::Values(SizeCase{{"/x12", "/y8"}, 12, 8}, SizeCase{{"/X12"}, 40, 30},
+                                         SizeCase{{"/X0", "/Y8"}, 40, 30}, SizeCase{{"/X12", "/X20", "/Y8"}, 20, 8},
+                                         SizeCase{{"/X$10", "/Y+7"}, 16, 7}, SizeCase{{"/Y$1e", "/X 3"}, 3, 30},
+                                         SizeCase{{"/X$10000", "/Y5"}, 40, 30}));
 
 struct InvalidCase {
   Arguments Options;
@@ -264,29 +264,30 @@ TEST_P(PictureFailures, EndTheFirstPassWithTheReadersCode) {
   const ToolRun run = Run();
   EXPECT_EQ(run.ExitCode, c.Code);
   std::string report = "\nError " + std::to_string(c.Code) + ": " +
-                       (c.Code == 32 ? "Error opening file" : c.Code == 33 ? "Invalid PCX file format" : "Invalid PCX file palette");
+                       (c.Code == 32   ? "Error opening file"
+                        : c.Code == 33 ? "Invalid PCX file format"
+                                       : "Invalid PCX file palette");
   if (c.NamedInDetail) report += " (" + second + ")";
   EXPECT_EQ(run.Console, "Analizing datafile...|" + report + "\n");
   EXPECT_FALSE(FileExists(OutputName()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ReaderCodes, PictureFailures,
-    testing::Values(FailureCase{"missing", nullptr, 32, true},
-                    FailureCase{"version 3",
-                                [] {
-                                  PcxPicture p = PlainPcx(PatternPixels(1, 40, 30), 40, 30);
-                                  p.Version = 3;
-                                  return PcxFileBytes(p);
-                                },
-                                33, false},
-                    FailureCase{"marker 0",
-                                [] {
-                                  PcxPicture p = PlainPcx(PatternPixels(1, 40, 30), 40, 30);
-                                  p.Marker = 0;
-                                  return PcxFileBytes(p);
-                                },
-                                34, false}));
+INSTANTIATE_TEST_SUITE_P(ReaderCodes, PictureFailures,
+                         testing::Values(FailureCase{"missing", nullptr, 32, true},
+                                         FailureCase{"version 3",
+                                                     [] {
+                                                       PcxPicture p = PlainPcx(PatternPixels(1, 40, 30), 40, 30);
+                                                       p.Version = 3;
+                                                       return PcxFileBytes(p);
+                                                     },
+                                                     33, false},
+                                         FailureCase{"marker 0",
+                                                     [] {
+                                                       PcxPicture p = PlainPcx(PatternPixels(1, 40, 30), 40, 30);
+                                                       p.Marker = 0;
+                                                       return PcxFileBytes(p);
+                                                     },
+                                                     34, false}));
 
 TEST_F(FrameForgeTest, AFailureInTheSecondPassKeepsTheHeaderAndTheFramesWritten) {
   const std::string good = Picture("good.pcx", PatternPixels(0, 40, 30), 40, 30);
@@ -312,7 +313,8 @@ TEST_F(FrameForgeTest, FilesThatCannotBeOpenedAreNamed) {
   const std::string output = dir.Path("no/such/dir/movie.cmv");
   run = RunArguments({DataName(), output});
   EXPECT_EQ(run.ExitCode, 32);
-  EXPECT_TRUE(run.Console.ends_with("Creating movie...\n\nError 32: Error opening file (" + output + ")\n")) << run.Console;
+  EXPECT_TRUE(run.Console.ends_with("Creating movie...\n\nError 32: Error opening file (" + output + ")\n"))
+      << run.Console;
 
   // No output name at all.
   run = RunArguments({DataName()});

@@ -111,14 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
         TestCase{"201 lines", [] { return SmallPicture([](PcxPicture& p) { p.Ymax = 200; }); }, InvalidPcxFormat},
         TestCase{"Ymax below Ymin", [] { return SmallPicture([](PcxPicture& p) { p.Ymin = 5, p.Ymax = 4; }); },
                  InvalidPcxFormat},
-        TestCase{"marker 11", [] { return SmallPicture([](PcxPicture& p) { p.Marker = 11; }); },
-                 InvalidPcxPalette},
+        TestCase{"marker 11", [] { return SmallPicture([](PcxPicture& p) { p.Marker = 11; }); }, InvalidPcxPalette},
         TestCase{"version 3 and marker 11",
-                 [] { return SmallPicture([](PcxPicture& p) { p.Version = 3, p.Marker = 11; }); },
-                 InvalidPcxFormat},
+                 [] { return SmallPicture([](PcxPicture& p) { p.Version = 3, p.Marker = 11; }); }, InvalidPcxFormat},
         TestCase{"empty file", [] { return Bytes{}; }, InvalidPcxFormat},
-        TestCase{"shorter than the header", [] { return Bytes(100, 10); },
-                 InvalidPcxFormat},
+        TestCase{"shorter than the header", [] { return Bytes(100, 10); }, InvalidPcxFormat},
         TestCase{"header only", [] { return ValidHeaderOnly(0); }, InvalidPcxPalette},
         TestCase{"too short for the marker", [] { return ValidHeaderOnly(600); }, InvalidPcxPalette}));
 
@@ -144,11 +141,11 @@ TEST_F(PcxReaderTest, RunsCrossLineEndsAndAreCutAfterTheLastLine) {
   PcxPicture picture;
   picture.Xmax = 2, picture.Ymax = 3, picture.BytesPerLine = 4;
   picture.Data = {
-      0xC4, 6,                          // a run that ends exactly at the end of line 0
-      1, 0xC0, 0x77, 2, 0xC3, 5,        // count 0 writes nothing; the run of 5 goes on into line 1
-      0xC5, 9,                          // from column 1 of line 2 into line 3
-      0xCA, 3,                          // past the end of the last line: cut
-      0xC1,                             // never read
+      0xC4, 6,                       // a run that ends exactly at the end of line 0
+      1,    0xC0, 0x77, 2, 0xC3, 5,  // count 0 writes nothing; the run of 5 goes on into line 1
+      0xC5, 9,                       // from column 1 of line 2 into line 3
+      0xCA, 3,                       // past the end of the last line: cut
+      0xC1,                          // never read
   };
   picture.Palette[0] = 255, picture.Palette[1] = 4, picture.Palette[2] = 3;
   picture.Palette[765] = 128, picture.Palette[766] = 64, picture.Palette[767] = 252;
@@ -184,7 +181,8 @@ TEST_F(PcxReaderTest, ASmallerPictureLeavesTheRestOfTheLargerOne) {
 TEST_F(PcxReaderTest, AWholeScreenPictureLargerThanOneReadDecodesExactly) {
   Bytes pixels(ScreenBytes);
   for (int y = 0; y < ScreenHeight; ++y) {
-    for (int x = 0; x < ScreenWidth; ++x) pixels[static_cast<std::size_t>(y * ScreenWidth + x)] = (x * 7 + y * 13) & 0xFF;
+    for (int x = 0; x < ScreenWidth; ++x)
+      pixels[static_cast<std::size_t>(y * ScreenWidth + x)] = (x * 7 + y * 13) & 0xFF;
   }
   PcxPicture picture = PlainPcx(pixels, ScreenWidth, ScreenHeight);
   for (int i = 0; i < 768; ++i) picture.Palette[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 5);

@@ -1,14 +1,11 @@
-#include "platform/terminal_backend.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -23,6 +20,7 @@
 #include "lib/exit_report.h"
 #include "lib/program_platform.h"
 #include "platform/host_platform.h"
+#include "platform/terminal_backend.h"
 #include "platform/terminal_guard.h"
 
 namespace {
@@ -45,8 +43,8 @@ TEST_P(PictureFit, KeepsFourToThreeAndCentres) {
 
 INSTANTIATE_TEST_SUITE_P(
     TerminalSizes, PictureFit,
-    testing::Values(FitCase{80, 24, {80, 24, 64, 24, 8, 0}},       // rows limit
-                    FitCase{160, 80, {160, 80, 160, 60, 0, 10}},   // columns limit
+    testing::Values(FitCase{80, 24, {80, 24, 64, 24, 8, 0}},              // rows limit
+                    FitCase{160, 80, {160, 80, 160, 60, 0, 10}},          // columns limit
                     FitCase{1000, 500, {1000, 500, 640, 240, 180, 130}},  // at most twice the pixels across
                     FitCase{1, 1, {1, 1, 1, 1, 0, 0}}));
 
@@ -148,8 +146,7 @@ struct TerminalRun {
 // Runs the ending in a child whose terminal is a new pseudo-terminal; once the
 // child has entered graphics mode, `typed` goes to the terminal as keystrokes,
 // one byte every 50 ms.
-TerminalRun RunOnPseudoTerminal(Ending ending, const std::string& typed,
-                                ScreenChoice choice = ScreenChoice::Terminal) {
+TerminalRun RunOnPseudoTerminal(Ending ending, const std::string& typed, ScreenChoice choice = ScreenChoice::Terminal) {
   TerminalRun run;
   int master = -1, slave = -1;
   winsize size{40, 100, 0, 0};
@@ -239,17 +236,16 @@ TEST_P(TerminalEnding, LeavesTheTerminalAsItWas) {
   EXPECT_FALSE(run.InputLeftOver);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryEnd, TerminalEnding,
-    testing::Values(EndingCase{"Normal", Ending::Normal, "", 0, "done"},
-                    // Ctrl-C typed into the raw terminal still signals; the
-                    // exit report restores the screen before "^C" shows.
-                    EndingCase{"Break", Ending::Break, "\x03", 255, "^C"},
-                    EndingCase{"SecondBreak", Ending::SecondBreak, "\x03\x03", 255, ""},
-                    EndingCase{"Exit", Ending::Exit, "", 7, ""},
-                    // The key is neither echoed nor left for the shell.
-                    EndingCase{"KeyFlush", Ending::KeyFlush, "q", 0, "flushed"}),
-    [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(EveryEnd, TerminalEnding,
+                         testing::Values(EndingCase{"Normal", Ending::Normal, "", 0, "done"},
+                                         // Ctrl-C typed into the raw terminal still signals; the
+                                         // exit report restores the screen before "^C" shows.
+                                         EndingCase{"Break", Ending::Break, "\x03", 255, "^C"},
+                                         EndingCase{"SecondBreak", Ending::SecondBreak, "\x03\x03", 255, ""},
+                                         EndingCase{"Exit", Ending::Exit, "", 7, ""},
+                                         // The key is neither echoed nor left for the shell.
+                                         EndingCase{"KeyFlush", Ending::KeyFlush, "q", 0, "flushed"}),
+                         [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.Name); });
 
 std::size_t Count(const std::string& text, std::string_view part) {
   std::size_t count = 0;

@@ -1,9 +1,8 @@
-#include "platform/emulated_vga.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "platform/emulated_vga.h"
 #include "tests/fake_platform.h"
 
 namespace {
@@ -49,8 +48,8 @@ TEST_F(EmulatedVgaTest, GraphicsModeStartsClearWithTheDefaultPalette) {
   // Text colours, the grey ramp, the first hue circle, the black tail.
   for (const Entry& e : {Entry{0, {0, 0, 0}}, Entry{1, {0, 0, 42}}, Entry{6, {42, 21, 0}}, Entry{15, {63, 63, 63}},
                          Entry{16, {0, 0, 0}}, Entry{23, {24, 24, 24}}, Entry{31, {63, 63, 63}}, Entry{32, {0, 0, 63}},
-                         Entry{36, {63, 0, 63}}, Entry{40, {63, 0, 0}}, Entry{104, {0, 0, 28}}, Entry{247, {11, 12, 16}},
-                         Entry{248, {0, 0, 0}}, Entry{255, {0, 0, 0}}}) {
+                         Entry{36, {63, 0, 63}}, Entry{40, {63, 0, 0}}, Entry{104, {0, 0, 28}},
+                         Entry{247, {11, 12, 16}}, Entry{248, {0, 0, 0}}, Entry{255, {0, 0, 0}}}) {
     EXPECT_EQ(vga.GetDacEntry(static_cast<std::uint8_t>(e.Index)), e.Colour) << "entry " << e.Index;
   }
 }

@@ -1,6 +1,4 @@
 // The window backend under SDL's dummy video driver, which needs no display.
-#include "platform/window_backend.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "platform/chosen_backend.h"
+#include "platform/window_backend.h"
 
 #ifdef CHUNKMOVIE_HAVE_WINDOW
 #include <SDL.h>

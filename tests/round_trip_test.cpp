@@ -23,7 +23,8 @@ TEST_P(RoundTrip, SplitThenForgeGivesBackTheSameMovie) {
   std::vector<Bytes> frames;
   for (unsigned f = 0; f < shape.Frames; ++f) {
     Bytes frame(std::size_t{shape.XSize} * shape.YSize);
-    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>((i * 7 + f * 3 + i / shape.XSize) % 16);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+      frame[i] = static_cast<std::uint8_t>((i * 7 + f * 3 + i / shape.XSize) % 16);
     frames.push_back(frame);
   }
   const Bytes movie = MovieBytes(shape.Frames, shape.XSize, shape.YSize, frames);

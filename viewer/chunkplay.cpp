@@ -16,8 +16,8 @@ ViewerState state;
 
 [[noreturn]] void ShowUsage() {
   HaltWithUsage("Chunk movies viewer v1.0",
-                {"Usage: CHUNKPLAY <Movie_filename> [/D /B /T /F]", "Keys parametrs format:",
-                 "/D<Delay> - delay between two frames of movie (default 1)",
+                {"Usage: CHUNKPLAY <Movie_filename> [/D /B /T /F]",
+                 "Keys parametrs format:", "/D<Delay> - delay between two frames of movie (default 1)",
                  "/B<Delay> - delay before repeat movie (default 10)", "/T<Chunk type> - chunk type to use",
                  "Chunk types:", " 1 - dither chunk (default)", " 2 - pixel chunk",
                  "/F - if this key is present, then fast output algorithm emulation will be used"});
@@ -117,8 +117,8 @@ std::size_t LoadWholeFramesAtOnce(BinaryFile& file, std::size_t runFrames) {
   if (!file.IsRegularFile() || frameBytes == 0) return 0;
   const std::uint64_t size = file.Size();
   const std::uint64_t present = size > MovieHeaderBytes ? (size - MovieHeaderBytes) / frameBytes : 0;
-  const std::size_t frames = std::min<std::size_t>(
-      {state.Header.FrameCount, FrameList::MaxFrames, static_cast<std::size_t>(present)});
+  const std::size_t frames =
+      std::min<std::size_t>({state.Header.FrameCount, FrameList::MaxFrames, static_cast<std::size_t>(present)});
   std::vector<FileRun> runs;
   std::size_t planned = 0;
   try {

@@ -140,14 +140,15 @@ class FontReader {
     Glyph& glyph = *font_.Glyphs[current_];
     const std::string which = "row " + std::to_string(glyph.Rows.size() + 1) + " of glyph " + std::to_string(current_);
     if (static_cast<int>(glyph.Rows.size()) == font_.Height) {
-      Fail(lineNumber, "glyph " + std::to_string(current_) + " has more than " + std::to_string(font_.Height) + " rows");
+      Fail(lineNumber,
+           "glyph " + std::to_string(current_) + " has more than " + std::to_string(font_.Height) + " rows");
     }
     for (char c : line) {
       if (c != '#' && c != '.') Fail(lineNumber, which + " holds '" + std::string(1, c) + "'; only '#' and '.' draw");
     }
     if (static_cast<int>(line.size()) != font_.Width) {
-      Fail(lineNumber, which + " is " + std::to_string(line.size()) + " columns wide, not " +
-                           std::to_string(font_.Width));
+      Fail(lineNumber,
+           which + " is " + std::to_string(line.size()) + " columns wide, not " + std::to_string(font_.Width));
     }
     glyph.Rows.push_back(line);
   }
