@@ -1,5 +1,6 @@
 #include "platform/chosen_backend.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,12 +29,26 @@ ScreenBackend* ChosenBackend::Choose() {
     window_.reset();
     if (!automatic) return &headless_;
   }
-  const bool onTerminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
-  if (choice_ == ScreenChoice::Terminal || (automatic && onTerminal)) {
-    terminal_ = std::make_unique<TerminalBackend>(STDIN_FILENO, STDOUT_FILENO);
-    return terminal_.get();
-  }
+  if (choice_ == ScreenChoice::Terminal || (automatic && ::isatty(STDIN_FILENO))) return OpenTerminal();
   return &headless_;
+}
+
+// Standard output is drawn on when it is the terminal. Piped or redirected,
+// it keeps only the console text and the picture goes to the controlling
+// terminal, opened anew as pagers do; without one there is nothing to show on
+// unless the terminal was asked for by name.
+ScreenBackend* ChosenBackend::OpenTerminal() {
+  int output = STDOUT_FILENO;
+  if (!::isatty(STDOUT_FILENO)) {
+    controllingTerminal_ = OwnedFd(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (controllingTerminal_.Valid()) {
+      output = controllingTerminal_.Get();
+    } else if (choice_ == ScreenChoice::Automatic) {
+      return &headless_;
+    }
+  }
+  terminal_ = std::make_unique<TerminalBackend>(STDIN_FILENO, output);
+  return terminal_.get();
 }
 
 void ChosenBackend::EnterGraphics() {

@@ -3,13 +3,18 @@
 // set, so a tool that stays in text mode never opens a window or touches the
 // terminal settings. Until then, and when nothing else can be had, keys come
 // as in the headless backend. The automatic choice tries a window only where
-// a display is named (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER). A window
-// that was asked for by name but cannot be opened leaves the run headless.
+// a display is named (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER), and the
+// terminal when standard input is one. The picture then goes to standard
+// output if that is the terminal too, else to the controlling terminal
+// (`chunkplay M.CMV | tee log`), while the console text stays on standard
+// output. A window that was asked for by name but cannot be opened leaves the
+// run headless.
 
 #include <memory>
 
 #include "platform/emulated_vga.h"
 #include "platform/headless_backend.h"
+#include "platform/owned_fd.h"
 #include "platform/screen_choice.h"
 #include "platform/terminal_backend.h"
 #include "platform/window_backend.h"
@@ -31,10 +36,12 @@ class ChosenBackend final : public ScreenBackend {
 
  private:
   ScreenBackend* Choose();
+  ScreenBackend* OpenTerminal();
 
   ScreenChoice choice_;
   bool chosen_ = false;
   HeadlessBackend headless_;
+  OwnedFd controllingTerminal_;  // outlives terminal_, which draws on it
   std::unique_ptr<WindowBackend> window_;
   std::unique_ptr<TerminalBackend> terminal_;
   ScreenBackend* active_ = &headless_;

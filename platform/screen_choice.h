@@ -1,6 +1,7 @@
 #pragma once
 // Which screen backend a run uses. By default the first that works here: a
-// window, else the terminal when standard input and output both are one,
+// window, else the terminal when standard input is one (drawn on standard
+// output, or on the controlling terminal when standard output is piped),
 // else none. The environment variable CHUNKMOVIE_SCREEN (window, terminal or
 // none) picks one instead; it is the platform layer's only setting.
 

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -136,8 +137,19 @@ enum class Ending { Normal, Break, SecondBreak, Exit, KeyFlush, Stop };
   _exit(code);
 }
 
+// Where the child's standard input and output lead; the pseudo-terminal is
+// its controlling terminal in every case.
+enum class Wiring {
+  Terminal,        // both are the terminal
+  OutputPiped,     // input the terminal, output a pipe (`chunkplay M.CMV | tee log`)
+  NeitherTerminal  // input /dev/null, output a pipe (a script's check)
+};
+
 struct TerminalRun {
-  std::string Output;
+  std::string Output;       // what reached the terminal
+  std::string PipedOutput;  // what reached the pipe
+  double Seconds = 0;       // from the start to the child's end
+  double CpuSeconds = 0;    // the child's user and system time
   int ExitCode = -1;
   bool SettingsRestored = false;
   bool InputLeftOver = false;
@@ -145,54 +157,78 @@ struct TerminalRun {
 
 // Runs the ending in a child whose terminal is a new pseudo-terminal; once the
 // child has entered graphics mode, `typed` goes to the terminal as keystrokes,
-// one byte every 50 ms.
-TerminalRun RunOnPseudoTerminal(Ending ending, const std::string& typed, ScreenChoice choice = ScreenChoice::Terminal) {
+// one byte every 50 ms, after `firstKeyAfter`.
+TerminalRun RunOnPseudoTerminal(Ending ending, const std::string& typed, ScreenChoice choice = ScreenChoice::Terminal,
+                                Wiring wiring = Wiring::Terminal,
+                                std::chrono::milliseconds firstKeyAfter = std::chrono::milliseconds(0)) {
   TerminalRun run;
   int master = -1, slave = -1;
   winsize size{40, 100, 0, 0};
   if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return run;
   termios before{};
   ::tcgetattr(slave, &before);
   std::fflush(nullptr);
+  const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(master);
+    ::close(pipeEnds[0]);
     ::login_tty(slave);
+    if (wiring != Wiring::Terminal) ::dup2(pipeEnds[1], STDOUT_FILENO);
+    if (wiring == Wiring::NeitherTerminal) ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
+    ::close(pipeEnds[1]);
     PlayOnTerminal(ending, choice);
   }
+  ::close(pipeEnds[1]);
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // Reads what arrives until `timeoutMs` pass without any; the pipe drops
+  // out once its last writer is gone.
+  int pipeInput = pipeEnds[0];
+  auto drain = [&](int timeoutMs) {
+    for (;;) {
+      pollfd ready[2] = {{master, POLLIN, 0}, {pipeInput, POLLIN, 0}};
+      if (::poll(ready, 2, timeoutMs) <= 0) return;
+      char bytes[4096];
+      if (ready[0].revents != 0) {
+        const ssize_t got = ::read(master, bytes, sizeof bytes);
+        if (got <= 0) return;
+        run.Output.append(bytes, static_cast<std::size_t>(got));
+      }
+      if (ready[1].revents != 0) {
+        const ssize_t got = ::read(pipeInput, bytes, sizeof bytes);
+        if (got > 0) run.PipedOutput.append(bytes, static_cast<std::size_t>(got));
+        if (got <= 0) pipeInput = -1;  // poll ignores it from now on
+      }
+    }
+  };
+  const auto deadline = start + std::chrono::seconds(20);
   bool typedYet = false;
   int status = 0;
+  rusage usage{};
   for (;;) {
-    pollfd ready{master, POLLIN, 0};
-    while (::poll(&ready, 1, 20) > 0) {
-      char bytes[4096];
-      const ssize_t got = ::read(master, bytes, sizeof bytes);
-      if (got <= 0) break;
-      run.Output.append(bytes, static_cast<std::size_t>(got));
-    }
+    drain(20);
     if (!typedYet && run.Output.find(EnterScreen) != std::string::npos) {
+      std::this_thread::sleep_for(firstKeyAfter);
       for (char key : typed) {
         ::write(master, &key, 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
       typedYet = true;
     }
-    if (::waitpid(child, &status, WNOHANG) == child) break;
+    if (::wait4(child, &status, WNOHANG, &usage) == child) break;
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
+      ::wait4(child, &status, 0, &usage);
       break;
     }
   }
-  pollfd rest{master, POLLIN, 0};
-  while (::poll(&rest, 1, 50) > 0) {
-    char bytes[4096];
-    const ssize_t got = ::read(master, bytes, sizeof bytes);
-    if (got <= 0) break;
-    run.Output.append(bytes, static_cast<std::size_t>(got));
-  }
+  run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  drain(50);
+  ::close(pipeEnds[0]);
   if (WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
   termios after{};
   ::tcgetattr(slave, &after);
@@ -274,6 +310,34 @@ TEST(TerminalChoice, WithoutADisplayTheAutomaticChoiceIsTheTerminal) {
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_NE(run.Output.find(EnterScreen), std::string::npos);
   EXPECT_TRUE(run.SettingsRestored);
+}
+
+// Input from the terminal and output into a pipe: the picture and the keys use
+// the controlling terminal, paced by the retrace, while the console text goes
+// down the pipe and nothing of the picture does.
+TEST(TerminalChoice, WithOutputPipedThePictureGoesToTheControllingTerminal) {
+  const TerminalRun run = RunOnPseudoTerminal(Ending::KeyFlush, "q", ScreenChoice::Automatic, Wiring::OutputPiped,
+                                              std::chrono::milliseconds(600));
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_NE(run.Output.find("\u2580", run.Output.find(EnterScreen)), std::string::npos);
+  EXPECT_NE(run.Output.find(LeaveScreen), std::string::npos);
+  EXPECT_EQ(run.Output.find('q'), std::string::npos);
+  EXPECT_EQ(run.PipedOutput.find('\x1b'), std::string::npos);
+  EXPECT_NE(run.PipedOutput.find("flushed"), std::string::npos);
+  EXPECT_TRUE(run.SettingsRestored);
+  EXPECT_FALSE(run.InputLeftOver);
+  EXPECT_LT(run.CpuSeconds, run.Seconds / 2);  // waits for the key without spinning
+}
+
+// Neither input nor output a terminal: nothing is drawn, the ended input is a
+// key at once (and stays one after the flush), although a controlling
+// terminal exists.
+TEST(TerminalChoice, WithNeitherATerminalNothingIsShownAndTheRunEndsAtOnce) {
+  const TerminalRun run = RunOnPseudoTerminal(Ending::KeyFlush, "", ScreenChoice::Automatic, Wiring::NeitherTerminal);
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Output, "");
+  EXPECT_NE(run.PipedOutput.find("still waiting"), std::string::npos);
+  EXPECT_LT(run.Seconds, 5.0);
 }
 
 TEST(TerminalKeys, AKeyIsNotEchoed) {
