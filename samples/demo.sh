@@ -10,10 +10,10 @@ rm -rf "$out"
 mkdir -p "$out/frames"
 
 cd "$samples/ball"
-"$build/creator/frameforge" ball.dat "$out/ball.cmv"
+"$build/bin/frameforge" ball.dat "$out/ball.cmv"
 cd "$out"
-"$build/packer/deltapress" ball.cmv
-"$build/unpacker/framesplit" ball.cmv frames/BALL.PCX
+"$build/bin/deltapress" ball.cmv
+"$build/bin/framesplit" ball.cmv frames/BALL.PCX
 echo "Made $out/ball.cmv, packed it into ball.pmv and split it into $(ls frames | wc -l) pictures in frames/."
 echo "Playing the movie: press any key to stop."
-"$build/viewer/chunkplay" ball.cmv /D2 /B20
+"$build/bin/chunkplay" ball.cmv /D2 /B20

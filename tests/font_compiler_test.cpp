@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string CompilerPath = CHUNKMOVIE_BINARY_DIR "/lib/font_compiler";
+const std::string CompilerPath = CHUNKMOVIE_PROGRAM_DIR "/font_compiler";
 
 // A 2 x 2 font with every code, glyph 65 written as given.
 std::string TinyFont(const std::string& glyph65) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string Demo = std::string(CHUNKMOVIE_BINARY_DIR) + "/bench/screen_demo";
+const std::string Demo = std::string(CHUNKMOVIE_PROGRAM_DIR) + "/screen_demo";
 
 struct DemoRun {
   std::string Output;

@@ -17,23 +17,23 @@ best_ms() {
 
 # --- drawing: RenderFrame and RenderFrameFast of an 80 x 50 frame, with the whole-screen copy
 retrace_ns=$(echo "1000000000 / 70.086" | bc)
-read -r full_ns fast_ns < <("$BIN/bench/render_frame" 20000)
+read -r full_ns fast_ns < <("$BIN/render_frame" 20000)
 percent() { echo "scale=3; 100 * $1 / $retrace_ns" | bc -l; }
 row "RenderFrame + CopyScreen 80x50 (ns per frame) vs retrace period" "$full_ns" "$retrace_ns" "$(percent "$full_ns")%" "well under 1%"
 row "RenderFrameFast + CopyScreen 80x50 (ns per frame) vs retrace period" "$fast_ns" "$retrace_ns" "$(percent "$fast_ns")%" "well under 1%"
 
 # --- loading: a 16380-frame 80 x 50 movie into memory, headless, ending at once on the ended input
 movie="$WORK/long.cmv"
-"$BIN/bench/make_movie" "$movie" 16380 80 50
+"$BIN/make_movie" "$movie" 16380 80 50
 cat "$movie" >/dev/null  # both start from the page cache
 # grep reads to the end: with -q it would stop at "Done" and the viewer's last
 # line would then meet a closed pipe, failing the pipeline now and then.
-if ! CHUNKMOVIE_SCREEN=none "$BIN/viewer/chunkplay" "$movie" </dev/null | grep "Done" >/dev/null; then
+if ! CHUNKMOVIE_SCREEN=none "$BIN/chunkplay" "$movie" </dev/null | grep "Done" >/dev/null; then
   echo "chunkplay did not load $movie" >&2
   exit 1
 fi
 cat_ms=$(best_ms 20 cat "$movie")
-load_ms=$(best_ms 20 env CHUNKMOVIE_SCREEN=none "$BIN/viewer/chunkplay" "$movie")
+load_ms=$(best_ms 20 env CHUNKMOVIE_SCREEN=none "$BIN/chunkplay" "$movie")
 size_mb=$(($(stat -c %s "$movie") / 1000000))
 row "chunkplay loading 16380 frames, ${size_mb} MB, vs cat (wall ms)" "$load_ms" "$cat_ms" "$(ratio "$load_ms" "$cat_ms")" "<= 2"
 rm -f "$movie"
@@ -45,7 +45,7 @@ if ! command -v xvfb-run >/dev/null || ! command -v ffplay >/dev/null || ! comma
   ! command -v xwininfo >/dev/null; then
   window_note="skipped: needs xvfb-run, ffmpeg, ffplay and xwininfo"
 else
-  "$BIN/bench/make_movie" "$WORK/play.cmv" 700 80 50
+  "$BIN/make_movie" "$WORK/play.cmv" 700 80 50
   ffmpeg -loglevel error -y -f lavfi -i "testsrc2=size=320x200:rate=70086/2000" -t 20 -pix_fmt yuv420p \
     -c:v libx264 "$WORK/play.mkv"
   cat >"$WORK/window_cpu.sh" <<'INNER'
@@ -63,7 +63,7 @@ largest_window() {
 # Standard input that never ends and never brings a key.
 mkfifo "$work/no_keys"
 exec 3<>"$work/no_keys"
-CHUNKMOVIE_SCREEN=window "$bin/viewer/chunkplay" "$work/play.cmv" /D1 /B0 <&3 >/dev/null 2>&1 &
+CHUNKMOVIE_SCREEN=window "$bin/chunkplay" "$work/play.cmv" /D1 /B0 <&3 >/dev/null 2>&1 &
 ours=$!
 sleep 2
 size=$(largest_window)

@@ -3,12 +3,12 @@
 # tool opens each picture once per pass (wall time, the floor).
 pictures="$WORK/pictures"
 mkdir -p "$pictures"
-"$BIN/bench/make_pictures" "$pictures" 2000 80 50
+"$BIN/make_pictures" "$pictures" 2000 80 50
 cd "$pictures"  # short relative names keep cat's command line within the system's limit
 files=(*.pcx)
 cat "${files[@]}" >/dev/null  # every run starts from the page cache
 
-forge=("$BIN/creator/frameforge" "$pictures/list.dat" "$WORK/forge.cmv")
+forge=("$BIN/frameforge" "$pictures/list.dat" "$WORK/forge.cmv")
 ffmpeg_decode=(ffmpeg -v error -i "$pictures/%04d.pcx" -f rawvideo -y "$WORK/ffmpeg.raw")
 floor=(cat "${files[@]}" "${files[@]}")
 

@@ -4,7 +4,7 @@
 
 frames=2000
 movie="$WORK/split.cmv"
-"$BIN/bench/make_movie" "$movie" "$frames" 80 50
+"$BIN/make_movie" "$movie" "$frames" 80 50
 tail -c +15 "$movie" >"$WORK/split.raw"  # the frames without the 14-byte header
 
 # fresh_best_of N PREFIX DIR command...: like best_of, with DIR emptied before every run.
@@ -24,7 +24,7 @@ fresh_best_of() {
 }
 
 cat "$movie" "$WORK/split.raw" >/dev/null  # every run starts from the page cache
-fresh_best_of 5 ours "$WORK/ours" env CHUNKMOVIE_SCREEN=none "$BIN/unpacker/framesplit" "$movie" "$WORK/ours/F.PCX"
+fresh_best_of 5 ours "$WORK/ours" env CHUNKMOVIE_SCREEN=none "$BIN/framesplit" "$movie" "$WORK/ours/F.PCX"
 fresh_best_of 5 ffmpeg "$WORK/ffmpeg" ffmpeg -v error -f rawvideo -pix_fmt gray -s 80x50 -i "$WORK/split.raw" \
   -pix_fmt pal8 "$WORK/ffmpeg/%04d.pcx"
 

@@ -12,7 +12,7 @@ screen_case() {
   local label=$1 backend=$2 size=${3:-80x24}
   shift 3
   local line
-  if ! line=$(env "$@" "$BIN/bench/screen_bench" "$backend" "$frames" "$size" 2>/dev/null); then
+  if ! line=$(env "$@" "$BIN/screen_bench" "$backend" "$frames" "$size" 2>/dev/null); then
     row "screen $label: frame shown (ms)" "unavailable" "$retrace_ms" "" "well under 1"
     return
   fi
@@ -34,7 +34,7 @@ screen_case "terminal into a pty 80x24" terminal-pty 80x24
 screen_case "terminal into a pty 160x50" terminal-pty 160x50
 screen_case "window, offscreen driver" window 80x24 SDL_VIDEODRIVER=offscreen
 if command -v xvfb-run >/dev/null; then
-  line=$(xvfb-run -a "$BIN/bench/screen_bench" window "$frames" 2>/dev/null || true)
+  line=$(xvfb-run -a "$BIN/screen_bench" window "$frames" 2>/dev/null || true)
   if [ -n "$line" ]; then
     ms=$(awk '{print $6}' <<<"$line")
     row "screen window under Xvfb: CopyScreen + present (ms/frame, p99 $(awk '{print $8}' <<<"$line"))" "$ms" "$retrace_ms" "$(fine_ratio "$ms" "$retrace_ms")" "well under 1"
