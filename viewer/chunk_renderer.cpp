@@ -26,11 +26,6 @@ void CopyPatternRow(const std::uint8_t* row, std::uint8_t* pixels) {
 int VisibleColumns(const ChunkCanvas& canvas) { return std::min<int>(canvas.XSize, ScreenChunkColumns); }
 int VisibleRows(const ChunkCanvas& canvas) { return std::min<int>(canvas.YSize, ScreenChunkRows); }
 
-void ShowBuffer(const ChunkCanvas& canvas) {
-  WaitRetrace();
-  CopyScreen(canvas.ScreenBuffer, VideoMemory());
-}
-
 }  // namespace
 
 void DrawFrame(const ChunkCanvas& canvas, const std::uint8_t* frame) {
@@ -63,12 +58,17 @@ void DrawFrameRow(const ChunkCanvas& canvas, const std::uint8_t* frame, std::uin
   }
 }
 
+void ShowCanvas(const ChunkCanvas& canvas) {
+  WaitRetrace();
+  CopyScreen(canvas.ScreenBuffer, VideoMemory());
+}
+
 void RenderFrame(const ChunkCanvas& canvas, const std::uint8_t* frame) {
   DrawFrame(canvas, frame);
-  ShowBuffer(canvas);
+  ShowCanvas(canvas);
 }
 
 void RenderFrameFast(const ChunkCanvas& canvas, const std::uint8_t* frame, std::uint8_t fastRow) {
   DrawFrameRow(canvas, frame, fastRow);
-  ShowBuffer(canvas);
+  ShowCanvas(canvas);
 }

@@ -105,3 +105,5 @@ void RenderFrameFast(const ChunkCanvas& canvas, const std::uint8_t* frame, std::
 // The drawing alone, without the retrace and the copy.
 void DrawFrame(const ChunkCanvas& canvas, const std::uint8_t* frame);
 void DrawFrameRow(const ChunkCanvas& canvas, const std::uint8_t* frame, std::uint8_t fastRow);
+// The showing alone: WaitRetrace, then the whole buffer onto the screen.
+void ShowCanvas(const ChunkCanvas& canvas);

@@ -8,6 +8,7 @@
 #include "lib/console.h"
 #include "lib/exit_report.h"
 #include "viewer/keyboard.h"
+#include "viewer/played_frame.h"
 #include "viewer/run_reader.h"
 
 namespace {
@@ -163,7 +164,7 @@ BinaryFile LoadMovie(const std::string& name) {
 }
 
 // Waits the given number of retraces; true as soon as a key waits after one of them.
-bool DelayUntilKey(std::uint16_t retraces) {
+bool DelayUntilKey(std::uint32_t retraces) {
   for (unsigned i = 0; i < retraces; ++i) {
     WaitRetrace();
     if (KeyAvailable()) return true;
@@ -175,17 +176,13 @@ bool DelayUntilKey(std::uint16_t retraces) {
 bool PlayPass(const ChunkCanvas& canvas) {
   ClearTarget();
   const FrameList& frames = *state.Frames;
+  const PlayTiming timing{state.FrameDelay, state.RepeatDelay};
   for (std::size_t i = 0; i < frames.Count(); ++i) {
-    const std::uint8_t* frame = frames[i].Bytes;
-    if (state.FastOutput) {
-      RenderFrameFast(canvas, frame, state.FastRow);
-      state.FastRow = static_cast<std::uint8_t>((state.FastRow + 1) % ChunkPixels);
-    } else {
-      RenderFrame(canvas, frame);
-    }
-    if (DelayUntilKey(state.FrameDelay)) return true;
+    DrawPlayedFrame(canvas, frames[i].Bytes, state.FastOutput, state.FastRow);
+    ShowCanvas(canvas);
+    if (DelayUntilKey(DelayAfterFrame(timing, i, frames.Count()))) return true;
   }
-  if (DelayUntilKey(state.RepeatDelay)) return true;
+  if (frames.Empty() && DelayUntilKey(state.RepeatDelay)) return true;
 
   // A pass whose delays are all 0 looked at no key; look once here so that a
   // key still ends it. A pass that waited no retrace at all (no frames) waits
