@@ -1,37 +1,16 @@
 #include "lib/pcx_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <optional>
 
 #include "lib/exit_report.h"
 #include "lib/file_io.h"
 
-namespace {
-
-constexpr std::size_t PcxHeaderBytes = 128;
-constexpr std::size_t PaletteBytes = 768;
-constexpr std::uint64_t TrailerBytes = PaletteBytes + 1;  // the marker and the palette
-
-constexpr std::uint8_t Manufacturer = 10;
-constexpr std::uint8_t Version = 5;
-constexpr std::uint8_t BitsPerPixel = 8;
-constexpr std::uint8_t Planes = 1;
-constexpr std::uint8_t PaletteMarker = 12;
-constexpr std::uint8_t RunFlags = 0xC0;  // both top bits set: a run
-constexpr std::uint8_t RunCountMask = 0x3F;
-
-// Header offsets.
-constexpr std::size_t ManufacturerAt = 0, VersionAt = 1, BitsPerPixelAt = 3;
-constexpr std::size_t XminAt = 4, YminAt = 6, XmaxAt = 8, YmaxAt = 10;
-constexpr std::size_t PlanesAt = 65, BytesPerLineAt = 66;
-
 // One picture file read through a window, so that a small picture takes a
 // single read and the decoder does not ask the system for every byte.
-class PictureFile {
+class OpenedPcx::File {
  public:
-  explicit PictureFile(BinaryFile file) : file_(std::move(file)), size_(file_.Size()) {}
+  explicit File(BinaryFile file) : file_(std::move(file)), size_(file_.Size()) {}
 
   std::uint64_t Size() const { return size_; }
 
@@ -74,47 +53,36 @@ class PictureFile {
   std::array<std::uint8_t, 65536> window_;
 };
 
-// Module state: the picture opened last and its header.
-std::optional<PictureFile> picture;
-std::array<std::uint8_t, PcxHeaderBytes> PcxHeader{};
-
-std::uint16_t HeaderWord(std::size_t offset) {
-  return static_cast<std::uint16_t>(PcxHeader[offset] | PcxHeader[offset + 1] << 8);
-}
+OpenedPcx::OpenedPcx(std::unique_ptr<File> file, const std::array<std::uint8_t, PcxHeaderBytes>& header)
+    : file_(std::move(file)), header_(header) {}
+OpenedPcx::~OpenedPcx() = default;
+OpenedPcx::OpenedPcx(OpenedPcx&&) noexcept = default;
+OpenedPcx& OpenedPcx::operator=(OpenedPcx&&) noexcept = default;
 
 // Ymax - Ymin in 16 bits: the picture has one line more.
-std::uint16_t LastLine() { return static_cast<std::uint16_t>(HeaderWord(YmaxAt) - HeaderWord(YminAt)); }
+std::uint16_t OpenedPcx::LastLine() const { return static_cast<std::uint16_t>(Word(PcxYmaxAt) - Word(PcxYminAt)); }
 
-bool HeaderAccepted() {
-  const bool ofThisKind = PcxHeader[ManufacturerAt] == Manufacturer && PcxHeader[VersionAt] == Version &&
-                          PcxHeader[BitsPerPixelAt] == BitsPerPixel && PcxHeader[PlanesAt] == Planes;
-  // Anything larger would be decoded outside the ScreenBuffer.
-  const bool fitsTheScreen = HeaderWord(BytesPerLineAt) <= ScreenWidth && LastLine() < ScreenHeight;
-  return ofThisKind && fitsTheScreen;
-}
+std::uint16_t OpenedPcx::Width() const { return static_cast<std::uint16_t>(Word(PcxXmaxAt) - Word(PcxXminAt) + 1); }
 
-std::uint8_t Refuse(std::uint8_t code) {
-  picture.reset();
-  return code;
-}
+std::uint16_t OpenedPcx::Height() const { return static_cast<std::uint16_t>(LastLine() + 1); }
 
 // Decodes lines 0..LastLine() of bytes-per-line bytes each into the rows of screen.
-void DecodeLines(PictureFile& file, ScreenBuffer& screen) {
+void OpenedPcx::DecodeLines(ScreenBuffer& screen) {
   const unsigned lastLine = LastLine();
-  const unsigned lineBytes = HeaderWord(BytesPerLineAt);
+  const unsigned lineBytes = Word(PcxBytesPerLineAt);
   unsigned line = 0;
   unsigned column = 0;
   std::uint8_t* row = screen.data();
-  file.StartSequence(PcxHeaderBytes);
+  file_->StartSequence(PcxHeaderBytes);
   for (;;) {
     while (column < lineBytes) {
-      const std::uint8_t code = file.NextByte();
-      if ((code & RunFlags) != RunFlags) {
+      const std::uint8_t code = file_->NextByte();
+      if ((code & PcxRunFlags) != PcxRunFlags) {
         row[column++] = code;
         continue;
       }
-      unsigned count = code & RunCountMask;
-      const std::uint8_t value = file.NextByte();
+      unsigned count = code & PcxRunCountMask;
+      const std::uint8_t value = file_->NextByte();
       // A run may go on into the next line; past the last line the rest is dropped.
       while (column + count > lineBytes) {
         std::fill(row + column, row + lineBytes, value);
@@ -133,44 +101,58 @@ void DecodeLines(PictureFile& file, ScreenBuffer& screen) {
   }
 }
 
-}  // namespace
+void OpenedPcx::Load(ScreenBuffer& screen, Palette& palette) {
+  DecodeLines(screen);
+  if (!file_->ReadAt(file_->Size() - PcxPaletteBytes, palette.data(), PcxPaletteBytes)) HaltProgram(DiskReadError);
+  for (std::uint8_t& component : palette) component = static_cast<std::uint8_t>(component >> 2);
+  Close();
+}
 
-std::uint8_t OpenPcx(const std::string& name) {
-  picture.reset();
+void OpenedPcx::Close() { file_->Close(); }
+
+bool OpenedPcx::HeaderAccepted() const {
+  const bool ofThisKind = header_[PcxManufacturerAt] == PcxManufacturer && header_[PcxVersionAt] == PcxVersion &&
+                          header_[PcxBitsPerPixelAt] == PcxBitsPerPixel && header_[PcxPlanesAt] == PcxPlanes;
+  // Anything larger would be decoded outside the ScreenBuffer.
+  const bool fitsTheScreen = Word(PcxBytesPerLineAt) <= ScreenWidth && LastLine() < ScreenHeight;
+  return ofThisKind && fitsTheScreen;
+}
+
+bool OpenedPcx::PaletteMarkerFound() {
+  std::uint8_t marker = 0;
+  const std::uint64_t size = file_->Size();
+  return size >= PcxTrailerBytes && file_->ReadAt(size - PcxTrailerBytes, &marker, 1) && marker == PcxPaletteMarker;
+}
+
+PcxOpening OpenPcx(const std::string& name) {
   std::optional<BinaryFile> opened = BinaryFile::OpenForReading(name);
   if (!opened) {
     SetErrorDetail(name);
-    return ErrorOpeningFile;
+    return {ErrorOpeningFile, std::nullopt};
   }
-  picture.emplace(std::move(*opened));
+  auto file = std::make_unique<OpenedPcx::File>(std::move(*opened));
+  std::array<std::uint8_t, PcxHeaderBytes> header{};
+  const bool headerRead = file->ReadAt(0, header.data(), PcxHeaderBytes);
+  OpenedPcx picture(std::move(file), header);
 
-  if (!picture->ReadAt(0, PcxHeader.data(), PcxHeaderBytes) || !HeaderAccepted()) return Refuse(InvalidPcxFormat);
-
-  std::uint8_t marker = 0;
-  const std::uint64_t size = picture->Size();
-  if (size < TrailerBytes || !picture->ReadAt(size - TrailerBytes, &marker, 1) || marker != PaletteMarker) {
-    return Refuse(InvalidPcxPalette);
-  }
-  return PcxOk;
+  // A refused picture's file is closed as the picture goes.
+  if (!headerRead || !picture.HeaderAccepted()) return {InvalidPcxFormat, std::nullopt};
+  if (!picture.PaletteMarkerFound()) return {InvalidPcxPalette, std::nullopt};
+  return {PcxOk, std::move(picture)};
 }
 
 std::uint8_t GetPcxSize(const std::string& name, std::uint16_t& width, std::uint16_t& height) {
-  if (const std::uint8_t code = OpenPcx(name); code != PcxOk) return code;
-  width = static_cast<std::uint16_t>(HeaderWord(XmaxAt) - HeaderWord(XminAt) + 1);
-  height = static_cast<std::uint16_t>(LastLine() + 1);
-  picture->Close();
-  picture.reset();
+  PcxOpening opening = OpenPcx(name);
+  if (opening.Code != PcxOk) return opening.Code;
+  width = opening.Picture->Width();
+  height = opening.Picture->Height();
+  opening.Picture->Close();
   return PcxOk;
 }
 
 std::uint8_t LoadPcx(const std::string& name, ScreenBuffer& screen, Palette& palette) {
-  if (const std::uint8_t code = OpenPcx(name); code != PcxOk) return code;
-  DecodeLines(*picture, screen);
-
-  // The palette is found from the end of the file, wherever the pixel data stopped.
-  if (!picture->ReadAt(picture->Size() - PaletteBytes, palette.data(), PaletteBytes)) HaltProgram(DiskReadError);
-  for (std::uint8_t& component : palette) component = static_cast<std::uint8_t>(component >> 2);
-  picture->Close();
-  picture.reset();
+  PcxOpening opening = OpenPcx(name);
+  if (opening.Code != PcxOk) return opening.Code;
+  opening.Picture->Load(screen, palette);
   return PcxOk;
 }

@@ -1,22 +1,8 @@
 #pragma once
-// PCX pictures read: version 5, 8 bits per pixel, one colour plane.
+// The PCX reader: tests whether a file is a picture of the one kind the tools
+// accept (lib/pcx_format.h), reports its size and decodes it.
 //
-//   offset 0      128 bytes  header, little-endian; the reader uses
-//                              0  manufacturer, must be 10
-//                              1  version, must be 5
-//                              3  bits per pixel, must be 8
-//                              4  Xmin, 6 Ymin, 8 Xmax, 10 Ymax (2 bytes each)
-//                             65  colour planes, must be 1
-//                             66  bytes per line (2 bytes)
-//   offset 128               run-length coded lines, each bytes-per-line long:
-//                              a byte below 192 is one pixel; a byte 192..255
-//                              repeats the next byte (its low 6 bits) times,
-//                              and such a run may go on into the next line
-//   file size - 769  1 byte  12, the palette marker
-//   file size - 768  768     256 entries of red, green, blue, 8 bits each
-//
-// The picture is Xmax - Xmin + 1 pixels wide and Ymax - Ymin + 1 lines high;
-// line n is decoded into row n of a ScreenBuffer from column 0, filler bytes
+// Line n is decoded into row n of a ScreenBuffer from column 0, filler bytes
 // of odd widths included. Pictures of more than 320 bytes per line or more
 // than 200 lines do not fit a ScreenBuffer and are refused with 33.
 //
@@ -26,20 +12,62 @@
 // marker is not 12 (or the file is too short to hold it). Read failures after
 // these tests end the program through the file layer (100 at an early end).
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "lib/display.h"
+#include "lib/pcx_format.h"
 
 inline constexpr std::uint8_t PcxOk = 0;
 
-// Opens the named picture and runs the header and palette tests; the module
-// keeps the file open when it returns 0. GetPcxSize and LoadPcx call it.
-std::uint8_t OpenPcx(const std::string& name);
+struct PcxOpening;
+
+// A picture whose header and palette marker passed the tests, still open,
+// with its header. OpenPcx makes one.
+class OpenedPcx {
+ public:
+  ~OpenedPcx();
+  OpenedPcx(OpenedPcx&&) noexcept;
+  OpenedPcx& operator=(OpenedPcx&&) noexcept;
+
+  std::uint16_t Width() const;   // Xmax - Xmin + 1, in 16 bits
+  std::uint16_t Height() const;  // Ymax - Ymin + 1, in 16 bits
+
+  // Decodes the lines into screen and the palette, each component shifted
+  // down to 6 bits, into palette; bytes outside the picture are left as they
+  // were. Closes the file.
+  void Load(ScreenBuffer& screen, Palette& palette);
+  void Close();
+
+ private:
+  class File;  // the picture's bytes, read through a window
+  friend PcxOpening OpenPcx(const std::string& name);
+  OpenedPcx(std::unique_ptr<File> file, const std::array<std::uint8_t, PcxHeaderBytes>& header);
+
+  std::uint16_t Word(std::size_t offset) const { return PcxWordAt(header_.data(), offset); }
+  std::uint16_t LastLine() const;
+  bool HeaderAccepted() const;
+  bool PaletteMarkerFound();
+  void DecodeLines(ScreenBuffer& screen);
+
+  std::unique_ptr<File> file_;
+  std::array<std::uint8_t, PcxHeaderBytes> header_;
+};
+
+// The code, and the open picture when it is 0.
+struct PcxOpening {
+  std::uint8_t Code;
+  std::optional<OpenedPcx> Picture;
+};
+
+// Opens the named picture and runs the header and palette tests.
+PcxOpening OpenPcx(const std::string& name);
 
 // The picture's width and height; written only on success.
 std::uint8_t GetPcxSize(const std::string& name, std::uint16_t& width, std::uint16_t& height);
 
-// Decodes the picture into screen and its palette, each component shifted
-// down to 6 bits, into palette. Bytes outside the picture are left as they were.
+// Opens the picture and loads it (OpenedPcx::Load); written only on success.
 std::uint8_t LoadPcx(const std::string& name, ScreenBuffer& screen, Palette& palette);

@@ -199,8 +199,8 @@ TEST_F(FrameSplit, WidthZeroGivesPicturesWithoutPixelData) {
   for (const char* name : {"thin0.pcx", "thin1.pcx"}) {
     const Bytes file = ReadFile(Path(name));
     ASSERT_EQ(file.size(), 128u + 769u) << name;
-    EXPECT_EQ(PcxWord(file, 8), 65535u);
-    EXPECT_EQ(PcxWord(file, 10), 3u);
+    EXPECT_EQ(PcxWord(file, PcxXmaxAt), 65535u);
+    EXPECT_EQ(PcxWord(file, PcxYmaxAt), 3u);
   }
 }
 

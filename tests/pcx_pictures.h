@@ -6,40 +6,36 @@
 #include <cstdint>
 #include <vector>
 
+#include "lib/pcx_format.h"
 #include "tests/test_files.h"
 
 struct PcxPicture {
-  std::uint8_t Manufacturer = 10;
-  std::uint8_t Version = 5;
-  std::uint8_t Encoding = 1;
-  std::uint8_t BitsPerPixel = 8;
-  std::uint8_t Planes = 1;
+  std::uint8_t Manufacturer = PcxManufacturer;
+  std::uint8_t Version = PcxVersion;
+  std::uint8_t Encoding = PcxRunLengthEncoding;
+  std::uint8_t BitsPerPixel = PcxBitsPerPixel;
+  std::uint8_t Planes = PcxPlanes;
   std::uint16_t Xmin = 0, Ymin = 0, Xmax = 0, Ymax = 0;
   std::uint16_t BytesPerLine = 0;
   Bytes Data;  // the coded pixel data, written right after the header
-  std::uint8_t Marker = 12;
-  Bytes Palette = Bytes(768, 0);
+  std::uint8_t Marker = PcxPaletteMarker;
+  Bytes Palette = Bytes(PcxPaletteBytes, 0);
 };
-
-inline void PutWord(Bytes& bytes, std::size_t offset, std::uint16_t value) {
-  bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
-  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
 
 inline Bytes PcxFileBytes(const PcxPicture& picture) {
   // Sized once and filled in place: g++ 12 warns wrongly about inserting into a fresh vector.
-  Bytes bytes(128 + picture.Data.size() + 1 + picture.Palette.size(), 0);
-  bytes[0] = picture.Manufacturer;
-  bytes[1] = picture.Version;
-  bytes[2] = picture.Encoding;
-  bytes[3] = picture.BitsPerPixel;
-  PutWord(bytes, 4, picture.Xmin);
-  PutWord(bytes, 6, picture.Ymin);
-  PutWord(bytes, 8, picture.Xmax);
-  PutWord(bytes, 10, picture.Ymax);
-  bytes[65] = picture.Planes;
-  PutWord(bytes, 66, picture.BytesPerLine);
-  auto end = std::copy(picture.Data.begin(), picture.Data.end(), bytes.begin() + 128);
+  Bytes bytes(PcxHeaderBytes + picture.Data.size() + 1 + picture.Palette.size(), 0);
+  bytes[PcxManufacturerAt] = picture.Manufacturer;
+  bytes[PcxVersionAt] = picture.Version;
+  bytes[PcxEncodingAt] = picture.Encoding;
+  bytes[PcxBitsPerPixelAt] = picture.BitsPerPixel;
+  PutPcxWord(bytes.data(), PcxXminAt, picture.Xmin);
+  PutPcxWord(bytes.data(), PcxYminAt, picture.Ymin);
+  PutPcxWord(bytes.data(), PcxXmaxAt, picture.Xmax);
+  PutPcxWord(bytes.data(), PcxYmaxAt, picture.Ymax);
+  bytes[PcxPlanesAt] = picture.Planes;
+  PutPcxWord(bytes.data(), PcxBytesPerLineAt, picture.BytesPerLine);
+  auto end = std::copy(picture.Data.begin(), picture.Data.end(), bytes.begin() + PcxHeaderBytes);
   *end++ = picture.Marker;
   std::copy(picture.Palette.begin(), picture.Palette.end(), end);
   return bytes;
@@ -53,8 +49,8 @@ inline Bytes PlainPcxData(const Bytes& pixels, int width, int height) {
     const std::uint8_t* line = pixels.data() + y * width;
     for (int x = 0; x < width;) {
       int count = 1;
-      while (x + count < width && count < 63 && line[x + count] == line[x]) ++count;
-      if (count > 1 || line[x] >= 192) data.push_back(static_cast<std::uint8_t>(192 + count));
+      while (x + count < width && count < PcxMaxRun && line[x + count] == line[x]) ++count;
+      if (count > 1 || line[x] >= PcxRunFlags) data.push_back(static_cast<std::uint8_t>(PcxRunFlags + count));
       data.push_back(line[x]);
       x += count;
     }

@@ -54,7 +54,7 @@ TEST_F(PcxReaderTest, MissingFileGives32WithTheWholeNameAsDetail) {
 
 TEST_F(PcxReaderTest, EmptyNameGives32) {
   SetErrorDetail("before");
-  EXPECT_EQ(OpenPcx(""), ErrorOpeningFile);
+  EXPECT_EQ(OpenPcx("").Code, ErrorOpeningFile);
   EXPECT_EQ(ExitReportModule().ErrorDetail, "");
 }
 

@@ -4,6 +4,7 @@
 
 #include "lib/display.h"
 #include "lib/exit_report.h"
+#include "lib/pcx_format.h"
 #include "tests/fake_platform.h"
 #include "tests/file_size_limit.h"
 #include "tests/pcx_decode.h"
@@ -43,7 +44,9 @@ class PcxWriter : public testing::Test {
   }
 
   // The line blocks between the header and the palette marker.
-  static Bytes LineBytes(const Bytes& file) { return Bytes(file.begin() + PcxHeaderBytes, file.end() - 769); }
+  static Bytes LineBytes(const Bytes& file) {
+    return Bytes(file.begin() + PcxHeaderBytes, file.end() - PcxTrailerBytes);
+  }
 
   ScratchDir dir;
   FakePlatform platform;
@@ -141,9 +144,9 @@ TEST_F(PcxWriter, WidthZeroWritesHeaderMarkerAndPaletteOnly) {
   const Saved saved = SaveRectangle(0, 0, 0, 3, "empty.pcx");
   ASSERT_EQ(saved.Code, 0);
   ASSERT_EQ(saved.File.size(), 128u + 769u);
-  EXPECT_EQ(PcxWord(saved.File, 8), 65535u);
-  EXPECT_EQ(PcxWord(saved.File, 10), 2u);
-  EXPECT_EQ(PcxWord(saved.File, 66), 0u);
+  EXPECT_EQ(PcxWord(saved.File, PcxXmaxAt), 65535u);
+  EXPECT_EQ(PcxWord(saved.File, PcxYmaxAt), 2u);
+  EXPECT_EQ(PcxWord(saved.File, PcxBytesPerLineAt), 0u);
   EXPECT_EQ(saved.File[128], 12);
 }
 
