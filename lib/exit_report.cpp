@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "lib/program_platform.h"
+#include "lib/visible_text.h"
 
 namespace {
 
@@ -114,6 +115,8 @@ std::uint16_t ExitReport(std::uint16_t exitCode) {
   if (state.ErrorCode != 0 && exitCode == 0) exitCode = state.ErrorCode;
   if (GetVideoMode() != TextMode) SetVideoMode(TextMode);
 
+  // The detail often holds a name or a line from a file: its control bytes are shown, not sent.
+  const std::string detail = VisibleText(state.ErrorDetail);
   std::string text;
   if (exitCode != 0) {
     text += "\nError";
@@ -124,12 +127,12 @@ std::uint16_t ExitReport(std::uint16_t exitCode) {
     text += ": ";
   }
   if (exitCode == OwnMessage) {
-    text += state.ErrorDetail + "\n";
+    text += detail + "\n";
   } else if (auto message = ErrorMessage(exitCode)) {
     text += *message;
   }
-  if (exitCode != OwnMessage && !state.ErrorDetail.empty()) {
-    text += " (" + state.ErrorDetail + ")\n";
+  if (exitCode != OwnMessage && !detail.empty()) {
+    text += " (" + detail + ")\n";
   } else {
     text += "\n";
   }

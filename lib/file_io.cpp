@@ -61,6 +61,9 @@ bool RetryAfterInterrupt() {
   return true;
 }
 
+// The system would take a name only up to its first NUL, which opens another file.
+bool CanNameAFile(const std::string& name) { return !name.empty() && name.find('\0') == std::string::npos; }
+
 }  // namespace
 
 std::uint16_t ExitCodeForErrno(int error) {
@@ -89,7 +92,7 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
 }
 
 std::optional<BinaryFile> BinaryFile::OpenForReading(const std::string& name) {
-  if (name.empty()) return std::nullopt;
+  if (!CanNameAFile(name)) return std::nullopt;
   int descriptor;
   do {
     descriptor = ::open(name.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
@@ -104,7 +107,7 @@ std::optional<BinaryFile> BinaryFile::OpenForReading(const std::string& name) {
 }
 
 std::optional<BinaryFile> BinaryFile::Create(const std::string& name) {
-  if (name.empty()) return std::nullopt;
+  if (!CanNameAFile(name)) return std::nullopt;
   int descriptor;
   do {
     descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY | O_CLOEXEC, 0666);

@@ -61,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportCase{255, "Invalid input file type", "\nError: Invalid input file type\n\n", 255},
                     ReportCase{216, "", "\nError 216: General Protection fault\n", 216},
                     ReportCase{35, "", "\nError 35: No enough memory\n", 35},
-                    ReportCase{300, "", "\nError 300: \n", 300 & 0xFF}));
+                    ReportCase{300, "", "\nError 300: \n", 300 & 0xFF},
+                    // Control bytes of a detail are shown in caret form, never sent.
+                    ReportCase{32, "a\x1b]0;t\x07\r\x7f", "\nError 32: Error opening file (a^[]0;t^G^M^?)\n", 32},
+                    ReportCase{255, "Invalid parameter: /X\x1b[2J", "\nError: Invalid parameter: /X^[[2J\n\n", 255}));
 
 TEST(ExitReport, ErrorCodeReplacesOnlyASuccessfulCode) {
   EXPECT_EQ(EndWith(0, "", 5).Console, "\nError 5: File access denied\n");

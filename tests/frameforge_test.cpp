@@ -322,6 +322,37 @@ TEST_F(FrameForgeTest, FilesThatCannotBeOpenedAreNamed) {
   EXPECT_TRUE(run.Console.ends_with("Creating movie...\n\nError 32: Error opening file\n")) << run.Console;
 }
 
+// Data-file lines that cannot name a file end with 32, the line shown with
+// its control bytes made visible: nothing reaches the terminal as a command.
+struct UnnameableLine {
+  const char* Name;
+  std::string Suffix;  // after the path of an existing picture
+  std::string Shown;
+};
+
+void PrintTo(const UnnameableLine& c, std::ostream* out) { *out << c.Name; }
+
+class UnnameableLines : public FrameForgeTest, public testing::WithParamInterface<UnnameableLine> {};
+
+TEST_P(UnnameableLines, EndWith32AndTheLineShownSafely) {
+  const std::string picture = Picture("p.pcx", PatternPixels(0, 4, 3), 4, 3);
+  DataFile(picture + GetParam().Suffix + "\r\n");
+  const ToolRun run = Run();
+  EXPECT_EQ(run.ExitCode, 32);
+  EXPECT_TRUE(run.Console.ends_with("\nError 32: Error opening file (" + picture + GetParam().Shown + ")\n"))
+      << run.Console;
+  EXPECT_TRUE(std::none_of(run.Console.begin(), run.Console.end(), [](char c) {
+    return c != '\n' && (static_cast<unsigned char>(c) < 32 || c == 127);
+  })) << run.Console;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ControlBytes, UnnameableLines,
+    testing::Values(UnnameableLine{"Nul", std::string("\0garbage", 8), "^@garbage"},
+                    UnnameableLine{"TitleAndClear", "\x1b]0;owned\x07\x1b[2J", "^[]0;owned^G^[[2J"},
+                    UnnameableLine{"TabBackspaceDelete", "\t\b\x7f", "^I^H^?"}),
+    [](const testing::TestParamInfo<UnnameableLine>& info) { return std::string(info.param.Name); });
+
 TEST_F(FrameForgeTest, AnEmptyDataFileNamesOneEmptyPicture) {
   DataFile("");
   const ToolRun run = Run();
