@@ -1,5 +1,6 @@
 #include "creator/data_file.h"
 
+#include "lib/console.h"
 #include "lib/exit_report.h"
 
 namespace {
@@ -19,6 +20,9 @@ std::optional<DataFile> DataFile::Open(const std::string& name) {
 int DataFile::Peek() {
   if (position_ == length_) {
     if (endReached_) return -1;
+    // A line may run on for gigabytes (or forever, from a device) without a
+    // console write or a blocking read: a break is taken here.
+    PollBreak();
     length_ = file_.ReadUpTo(buffer_.data(), buffer_.size());
     position_ = 0;
     if (length_ == 0) {

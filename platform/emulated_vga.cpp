@@ -74,7 +74,9 @@ void EmulatedVga::VideoMemoryWritten() {}
 
 void EmulatedVga::WaitRetrace() {
   const bool shown = mode_ == GraphicsMode && backend_.ShowsPicture();
-  if (shown) {
+  // Unseen, a program that only draws need not wait for anybody; one that
+  // waits for a key between retraces keeps their pace, or it would spin.
+  if (shown || (mode_ == GraphicsMode && keysAwaited_)) {
     // Retrace k starts at k periods of the monotonic clock; a call made at or
     // after the start of one returns at the start of the next.
     const std::int64_t now = clock_.NowNanoseconds();
@@ -94,6 +96,9 @@ void EmulatedVga::PresentIfChanged() {
   presentPending_ = false;
 }
 
-bool EmulatedVga::KeyAvailable() { return backend_.KeyAvailable(); }
+bool EmulatedVga::KeyAvailable() {
+  keysAwaited_ = true;
+  return backend_.KeyAvailable();
+}
 
 void EmulatedVga::FlushKeyboard() { backend_.FlushKeyboard(); }

@@ -21,7 +21,8 @@ class ScreenBackend {
   virtual void LeaveGraphics() = 0;  // mode 3 was set again
   // Shows the picture; called at a retrace, only when something changed.
   virtual void Present(const std::uint8_t* videoMemory, const Dac& dac) = 0;
-  // False when nothing is shown: the retrace is then not waited for.
+  // False when nothing is shown: the retrace is then not waited for, unless
+  // the program looks for keys between retraces.
   virtual bool ShowsPicture() const = 0;
   // Called at every shown retrace: true when the picture must be drawn again
   // although it did not change (a resized or uncovered window or terminal).
@@ -63,6 +64,7 @@ class EmulatedVga : public Platform {
   Dac presentedDac_{};
   bool presentPending_ = false;  // a new mode's first picture is not shown yet
   std::uint64_t retraceCount_ = 0;
+  bool keysAwaited_ = false;  // the program has looked for a key
 };
 
 // The adapter alone, without a console or breaks: for measuring and testing

@@ -16,30 +16,44 @@ namespace {
 
 std::atomic<bool> breakArrived{false};
 
+void WriteUnchecked(std::string_view bytes) {
+  const ssize_t ignored = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+  (void)ignored;
+}
+
 // The first break is left for the program to take at its next console write,
 // retrace or interrupted file call, so that it ends through the exit report.
 // A second one while the first still waits means the program is not getting
-// there: the terminal is put back and the process ends at once.
+// there: the terminal is put back, the break's report written and the process
+// ends at once, with async-signal-safe calls only.
 extern "C" void OnBreakSignal(int) {
   if (breakArrived.exchange(true)) {
     RestoreTerminalNow();
+    WriteUnchecked(BreakReportText);
     _exit(255);
   }
 }
 
-void InstallBreakHandlers() {
+void InstallSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = OnBreakSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocking call returns EINTR and the break is taken there
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  // A write past the file-size limit fails with EFBIG (a full disk to the
+  // tools) and a write to a closed console with EPIPE, instead of killing
+  // the process halfway through its files.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int signal : {SIGXFSZ, SIGPIPE}) sigaction(signal, &ignore, nullptr);
 }
 
 void WriteAll(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;  // the console is gone; there is nowhere to report it
+    if (put <= 0) return;  // the console is gone: the job goes on without it
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
 }
@@ -81,7 +95,7 @@ class HostPlatform final : private OwnedParts, public EmulatedVga {
 }  // namespace
 
 std::unique_ptr<Platform> MakeHostPlatform(ScreenChoice choice) {
-  InstallBreakHandlers();
+  InstallSignalHandlers();
   return std::make_unique<HostPlatform>(choice);
 }
 

@@ -3,11 +3,18 @@
 // signals, and the screen backend chosen for this machine.
 
 #include <memory>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/screen_choice.h"
 
-// Installs the break handlers and prepares the backend named by
+// What a run ended by a break prints: "^C", then the exit report's text for
+// a break. A second break writes it itself when the program has not yet
+// taken the first.
+inline constexpr std::string_view BreakReportText = "^C\n\nError: \n\n";
+
+// Installs the break handlers, ignores the file-size and broken-pipe signals
+// (the writes fail instead) and prepares the backend named by
 // CHUNKMOVIE_SCREEN (or the automatic choice). The platform lives for the
 // whole program; restoring the screen is the exit report's job.
 std::unique_ptr<Platform> MakeHostPlatform();

@@ -277,7 +277,9 @@ INSTANTIATE_TEST_SUITE_P(EveryEnd, TerminalEnding,
                                          // Ctrl-C typed into the raw terminal still signals; the
                                          // exit report restores the screen before "^C" shows.
                                          EndingCase{"Break", Ending::Break, "\x03", 255, "^C"},
-                                         EndingCase{"SecondBreak", Ending::SecondBreak, "\x03\x03", 255, ""},
+                                         // A second break ends at once, still with "^C" and the report's text.
+                                         EndingCase{"SecondBreak", Ending::SecondBreak, "\x03\x03", 255,
+                                                    "^C\r\n\r\nError: "},
                                          EndingCase{"Exit", Ending::Exit, "", 7, ""},
                                          // The key is neither echoed nor left for the shell.
                                          EndingCase{"KeyFlush", Ending::KeyFlush, "q", 0, "flushed"}),

@@ -112,4 +112,19 @@ TEST_F(EmulatedVgaTest, NothingIsWaitedForWithoutAPicture) {
   EXPECT_EQ(screen.presented, 0);
 }
 
+// A player waiting unseen for a key would otherwise look for it as fast as
+// the processor allows; a program that only draws is not held back.
+TEST_F(EmulatedVgaTest, UnseenRetracesKeepTheirPaceOnceKeysAreLookedFor) {
+  screen.showsPicture = false;
+  vga.SetVideoMode(GraphicsMode);
+  for (int i = 0; i < 5; ++i) vga.WaitRetrace();
+  EXPECT_EQ(clock.now, 0);
+  for (int i = 0; i < 70; ++i) {
+    vga.WaitRetrace();
+    EXPECT_FALSE(vga.KeyAvailable());
+  }
+  EXPECT_GE(clock.now, 69 * RetracePeriodNs);
+  EXPECT_LE(clock.now, 70 * RetracePeriodNs);
+}
+
 }  // namespace
