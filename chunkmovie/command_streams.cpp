@@ -1,0 +1,28 @@
+#include "chunkmovie/command_streams.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// Writes all of text; a closed or full stream loses it, as nothing better can be done there.
+void WriteAll(int descriptor, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = ::write(descriptor, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+class StandardStreams final : public CommandStreams {
+ public:
+  void Out(std::string_view text) override { WriteAll(STDOUT_FILENO, text); }
+  void Err(std::string_view text) override { WriteAll(STDERR_FILENO, text); }
+  bool ErrIsTerminal() override { return ::isatty(STDERR_FILENO) == 1; }
+};
+
+}  // namespace
+
+std::unique_ptr<CommandStreams> MakeStandardStreams() { return std::make_unique<StandardStreams>(); }

@@ -1,0 +1,31 @@
+#pragma once
+// Where chunkmovie's words go: standard output for what the user asked for
+// (info reports), standard error for errors, warnings and the progress bar.
+// The tests give it a pair of strings instead of the process's streams.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class CommandStreams {
+ public:
+  virtual ~CommandStreams() = default;
+  virtual void Out(std::string_view text) = 0;
+  virtual void Err(std::string_view text) = 0;
+  // A progress bar is drawn only on a terminal, never into a pipe or a log.
+  virtual bool ErrIsTerminal() = 0;
+};
+
+// The process's standard output and standard error.
+std::unique_ptr<CommandStreams> MakeStandardStreams();
+
+// Both streams kept as text, standard error optionally posing as a terminal.
+class CapturedStreams final : public CommandStreams {
+ public:
+  void Out(std::string_view text) override { out += text; }
+  void Err(std::string_view text) override { err += text; }
+  bool ErrIsTerminal() override { return terminal; }
+  std::string out;
+  std::string err;
+  bool terminal = false;
+};

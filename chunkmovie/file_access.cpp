@@ -1,0 +1,42 @@
+#include "chunkmovie/file_access.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "chunkmovie/command_failure.h"
+#include "lib/exit_report.h"
+
+namespace {
+
+std::string WhyNotReadable(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(name, error);
+  if (name.empty()) return "empty file name";
+  if (!std::filesystem::exists(status)) return "no such file";
+  if (std::filesystem::is_directory(status)) return "is a folder, not a file";
+  if (::access(name.c_str(), R_OK) != 0) return std::strerror(errno);
+  return "cannot be opened";
+}
+
+}  // namespace
+
+BinaryFile OpenInputFile(const std::string& name) {
+  std::optional<BinaryFile> file = BinaryFile::OpenForReading(name);
+  if (!file) throw CommandFailure(name, WhyNotReadable(name));
+  return std::move(*file);
+}
+
+void WithFileLayer(const std::string& name, const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const ProgramHalt& halt) {
+    std::string cause(ErrorMessage(halt.Code).value_or("file error"));
+    if (!cause.empty()) cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
+    if (halt.Code == DiskReadError) cause += " (the file ends early)";
+    throw CommandFailure(name, cause);
+  }
+}

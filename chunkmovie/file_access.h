@@ -1,0 +1,16 @@
+#pragma once
+// Files as chunkmovie opens them: a failure becomes a CommandFailure that
+// names the file and says why in words ("no such file", "is a folder"),
+// rather than an exit code of the file layer.
+
+#include <functional>
+#include <string>
+
+#include "lib/file_io.h"
+
+// An existing file for reading.
+BinaryFile OpenInputFile(const std::string& name);
+
+// Runs work on the named file, turning an end raised by the file layer (a
+// short read, a full disk) into a CommandFailure about that file.
+void WithFileLayer(const std::string& name, const std::function<void()>& work);

@@ -1,0 +1,23 @@
+#pragma once
+// A subcommand's --help: the synopsis, one line of what it does, its options
+// with their defaults, and a few real examples.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "chunkmovie/option_parser.h"
+
+struct HelpExample {
+  std::string_view Command;
+  std::string_view What;
+};
+
+struct HelpScreen {
+  std::string_view Synopsis;  // "chunkmovie info FILE..."
+  std::string_view Summary;
+  std::span<const OptionSpec> Options;
+  std::span<const HelpExample> Examples;
+};
+
+std::string FormatHelp(const HelpScreen& screen);

@@ -1,0 +1,8 @@
+#pragma once
+// chunkmovie info FILE...: what a movie, a picture or a packed movie holds,
+// and whether the other tools will take it. Exit 0 only when every file is sound.
+
+#include "chunkmovie/command_streams.h"
+#include "lib/command_line.h"
+
+int RunInfo(const Arguments& arguments, CommandStreams& streams);

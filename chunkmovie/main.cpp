@@ -1,0 +1,3 @@
+#include "chunkmovie/chunkmovie.h"
+
+int main(int argc, char** argv) { return RunChunkmovie(ArgumentsFromMain(argc, argv), *MakeStandardStreams()); }
