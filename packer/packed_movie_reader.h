@@ -1,0 +1,54 @@
+#pragma once
+// Reading PMV records back into frames (the record layout is described in
+// packer/packed_movie.h). A PMV file has no header: the frame size comes
+// from elsewhere, and the records are found one after the other from their
+// masks, each mask telling how many level bytes follow it. The previous
+// frame carries over from file to file, so a numbered series is read in
+// order onto one frame. The chunks after the last whole group of eight are
+// never stored; a reader leaves them as they are (0 from the start).
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "lib/file_io.h"
+
+// The level bytes that follow a mask: half the changed chunks, rounded up.
+std::size_t LevelBytesAfterMask(const std::uint8_t* mask, std::size_t maskBytes);
+
+// Puts the changed chunks of one record (its mask, then its levels) into the
+// frame before it, which becomes the frame of the record.
+void ApplyPackedRecord(const std::uint8_t* mask, std::size_t maskBytes, const std::uint8_t* levels,
+                       std::uint8_t* frame);
+
+// How reading one record ended.
+enum class RecordEnd {
+  Whole,       // a whole record was read and applied
+  EndOfFile,   // the file ended exactly after the record before
+  CutInMask,   // the file ended inside the record's mask
+  CutInLevels  // the file ended inside the record's levels
+};
+
+// Reads the records of one PMV file in turn, through a buffer. A failed read
+// ends the program through the file layer.
+class PackedRecordReader {
+ public:
+  // Frames of chunksPerFrame chunks; at least one whole group (8 chunks),
+  // since a record of no groups takes no bytes and could not be counted.
+  PackedRecordReader(BinaryFile& file, std::size_t chunksPerFrame);
+
+  // Reads the next record and applies it to frame (chunksPerFrame bytes, the
+  // frame before on entry). The frame is left untouched unless Whole.
+  RecordEnd ReadOnto(std::uint8_t* frame);
+
+ private:
+  // Makes at least count unread bytes available; false when the file ends first.
+  bool Fill(std::size_t count);
+
+  BinaryFile& file_;
+  std::size_t groups_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t begin_ = 0;  // the first unread byte of the buffer
+  std::size_t end_ = 0;    // one past the last byte read into it
+  bool fileEnded_ = false;
+};
