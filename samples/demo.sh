@@ -1,19 +1,34 @@
 #!/usr/bin/env bash
 # The demo: the bundled pictures into a movie, the movie packed and split
-# back into pictures, then played until a key is pressed.
+# back into pictures, then played until a key is pressed: in a window where a
+# display is named, else in the terminal the demo was started from. With
+# neither the playing is skipped. Its steps may be given no standard input
+# (the workflow presets give none), so keys come from the terminal itself.
 # Usage: samples/demo.sh <build directory>
 set -euo pipefail
 build=$(cd "$1" && pwd)
+bin="$build/bin"
 samples=$(cd "$(dirname "$0")" && pwd)
 out="$build/demo"
 rm -rf "$out"
 mkdir -p "$out/frames"
 
 cd "$samples/ball"
-"$build/bin/frameforge" ball.dat "$out/ball.cmv"
+"$bin/frameforge" ball.dat "$out/ball.cmv"
 cd "$out"
-"$build/bin/deltapress" ball.cmv
-"$build/bin/framesplit" ball.cmv frames/BALL.PCX
+"$bin/deltapress" ball.cmv
+"$bin/framesplit" ball.cmv frames/BALL.PCX
 echo "Made $out/ball.cmv, packed it into ball.pmv and split it into $(ls frames | wc -l) pictures in frames/."
-echo "Playing the movie: press any key to stop."
-"$build/bin/chunkplay" ball.cmv /D2 /B20
+
+keys=/dev/null
+if (exec </dev/tty) 2>/dev/null; then keys=/dev/tty; fi
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}${SDL_VIDEODRIVER:-}" ]; then
+  where="in a window"
+elif [ "$keys" = /dev/tty ]; then
+  where="in the terminal"
+else
+  echo "Not playing the movie: no display and no terminal here (run $bin/chunkplay $out/ball.cmv from one)."
+  exit 0
+fi
+echo "Playing the movie $where: press any key to stop."
+"$bin/chunkplay" ball.cmv /D2 /B20 <"$keys"

@@ -1,12 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <thread>
 
 #include "lib/console.h"
 #include "lib/display.h"
@@ -23,11 +16,10 @@
 #include "platform/host_platform.h"
 #include "platform/terminal_backend.h"
 #include "platform/terminal_guard.h"
+#include "tests/pseudo_terminal.h"
 
 namespace {
 
-constexpr std::string_view EnterScreen = "\x1b[?1049h";
-constexpr std::string_view LeaveScreen = "\x1b[?1049l";
 constexpr std::string_view ShowCursor = "\x1b[?25h";
 
 struct FitCase {
@@ -137,109 +129,13 @@ enum class Ending { Normal, Break, SecondBreak, Exit, KeyFlush, Stop };
   _exit(code);
 }
 
-// Where the child's standard input and output lead; the pseudo-terminal is
-// its controlling terminal in every case.
-enum class Wiring {
-  Terminal,        // both are the terminal
-  OutputPiped,     // input the terminal, output a pipe (`chunkplay M.CMV | tee log`)
-  NeitherTerminal  // input /dev/null, output a pipe (a script's check)
-};
-
-struct TerminalRun {
-  std::string Output;       // what reached the terminal
-  std::string PipedOutput;  // what reached the pipe
-  double Seconds = 0;       // from the start to the child's end
-  double CpuSeconds = 0;    // the child's user and system time
-  int ExitCode = -1;
-  bool SettingsRestored = false;
-  bool InputLeftOver = false;
-};
-
 // Runs the ending in a child whose terminal is a new pseudo-terminal; once the
 // child has entered graphics mode, `typed` goes to the terminal as keystrokes,
 // one byte every 50 ms, after `firstKeyAfter`.
 TerminalRun RunOnPseudoTerminal(Ending ending, const std::string& typed, ScreenChoice choice = ScreenChoice::Terminal,
                                 Wiring wiring = Wiring::Terminal,
                                 std::chrono::milliseconds firstKeyAfter = std::chrono::milliseconds(0)) {
-  TerminalRun run;
-  int master = -1, slave = -1;
-  winsize size{40, 100, 0, 0};
-  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return run;
-  termios before{};
-  ::tcgetattr(slave, &before);
-  std::fflush(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(master);
-    ::close(pipeEnds[0]);
-    ::login_tty(slave);
-    if (wiring != Wiring::Terminal) ::dup2(pipeEnds[1], STDOUT_FILENO);
-    if (wiring == Wiring::NeitherTerminal) ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
-    ::close(pipeEnds[1]);
-    PlayOnTerminal(ending, choice);
-  }
-  ::close(pipeEnds[1]);
-
-  // Reads what arrives until `timeoutMs` pass without any; the pipe drops
-  // out once its last writer is gone.
-  int pipeInput = pipeEnds[0];
-  auto drain = [&](int timeoutMs) {
-    for (;;) {
-      pollfd ready[2] = {{master, POLLIN, 0}, {pipeInput, POLLIN, 0}};
-      if (::poll(ready, 2, timeoutMs) <= 0) return;
-      char bytes[4096];
-      if (ready[0].revents != 0) {
-        const ssize_t got = ::read(master, bytes, sizeof bytes);
-        if (got <= 0) return;
-        run.Output.append(bytes, static_cast<std::size_t>(got));
-      }
-      if (ready[1].revents != 0) {
-        const ssize_t got = ::read(pipeInput, bytes, sizeof bytes);
-        if (got > 0) run.PipedOutput.append(bytes, static_cast<std::size_t>(got));
-        if (got <= 0) pipeInput = -1;  // poll ignores it from now on
-      }
-    }
-  };
-  const auto deadline = start + std::chrono::seconds(20);
-  bool typedYet = false;
-  int status = 0;
-  rusage usage{};
-  for (;;) {
-    drain(20);
-    if (!typedYet && run.Output.find(EnterScreen) != std::string::npos) {
-      std::this_thread::sleep_for(firstKeyAfter);
-      for (char key : typed) {
-        ::write(master, &key, 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      typedYet = true;
-    }
-    if (::wait4(child, &status, WNOHANG, &usage) == child) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::wait4(child, &status, 0, &usage);
-      break;
-    }
-  }
-  run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  drain(50);
-  ::close(pipeEnds[0]);
-  if (WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
-  termios after{};
-  ::tcgetattr(slave, &after);
-  run.SettingsRestored = before.c_iflag == after.c_iflag && before.c_oflag == after.c_oflag &&
-                         before.c_lflag == after.c_lflag && before.c_cflag == after.c_cflag &&
-                         std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc) == 0;
-  pollfd leftOver{slave, POLLIN, 0};
-  run.InputLeftOver = ::poll(&leftOver, 1, 0) > 0;
-  ::close(slave);
-  ::close(master);
-  return run;
+  return RunOnPseudoTerminal([&] { PlayOnTerminal(ending, choice); }, wiring, Typing{typed, firstKeyAfter});
 }
 
 struct EndingCase {
