@@ -56,17 +56,12 @@ class FrameSplitPictures : public testing::Test {
     ASSERT_EQ(RunTool(RunFrameSplit, {dir.Path("levels.cmv")}).ExitCode, 0);
     picture = Quoted(dir.Path("levels0.pcx"));
   }
-  void Require(const std::string& program) {
-    if (!OnPath(program)) GTEST_SKIP() << program << " is not installed";
-  }
-
   ScratchDir dir;
   std::string picture;
 };
 
 TEST_F(FrameSplitPictures, ImageMagickSeesTheGreysAndThePalette) {
-  Require("convert");
-  Require("identify");
+  if (!OnPath("convert") || !OnPath("identify")) GTEST_SKIP() << "ImageMagick is not installed";
   const Bytes greys = Output("convert " + picture + " -depth 8 gray:-");
   const Bytes levels = Levels();
   ASSERT_EQ(greys.size(), levels.size());
@@ -92,7 +87,7 @@ TEST_F(FrameSplitPictures, ImageMagickSeesTheGreysAndThePalette) {
 }
 
 TEST_F(FrameSplitPictures, NetpbmSeesTheGreys) {
-  Require("pcxtoppm");
+  if (!OnPath("pcxtoppm")) GTEST_SKIP() << "pcxtoppm is not installed";
   const Bytes ppm = Output("pcxtoppm " + picture);
   const std::string header = "P6\n" + std::to_string(Width) + " " + std::to_string(Height) + "\n255\n";
   ASSERT_GE(ppm.size(), header.size());
@@ -105,7 +100,7 @@ TEST_F(FrameSplitPictures, NetpbmSeesTheGreys) {
 }
 
 TEST_F(FrameSplitPictures, FfmpegSeesTheLevelsAsIndices) {
-  Require("ffmpeg");
+  if (!OnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   // Raw pal8: the indices, then 256 palette entries of four bytes (blue, green, red, alpha).
   const Bytes raw = Output("ffmpeg -v error -i " + picture + " -f rawvideo -pix_fmt pal8 -");
   const Bytes levels = Levels();
