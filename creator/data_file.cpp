@@ -11,11 +11,7 @@ constexpr int EndOfFileCharacter = 26;
 
 }  // namespace
 
-std::optional<DataFile> DataFile::Open(const std::string& name) {
-  std::optional<BinaryFile> opened = BinaryFile::OpenForReading(name);
-  if (!opened) return std::nullopt;
-  return DataFile(std::move(*opened));
-}
+DataFile DataFile::Open(const std::string& name) { return DataFile(BinaryFile::OpenForReadingOrHalt(name)); }
 
 int DataFile::Peek() {
   if (position_ == length_) {

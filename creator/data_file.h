@@ -8,15 +8,14 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
 #include <string>
 
 #include "lib/file_io.h"
 
 class DataFile {
  public:
-  // Nothing when the file cannot be opened.
-  static std::optional<DataFile> Open(const std::string& name);
+  // A file that cannot be opened ends the program with 32 and its name.
+  static DataFile Open(const std::string& name);
 
   // The next line, without its line end.
   std::string ReadLine();

@@ -49,27 +49,20 @@ struct SizeOptions {
   std::string YParameter;
 };
 
-char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-[[noreturn]] void InvalidParameter(const std::string& parameter) {
-  HaltWithDetail(OwnMessage, "Invalid parameter: " + parameter);
-}
-
 // Parameters from the third on: "/", X or Y in either case, a number right after it.
 SizeOptions ReadOptions(const Arguments& parameters) {
   SizeOptions options;
   for (std::size_t i = 2; i < parameters.size(); ++i) {
     const std::string& parameter = parameters[i];
-    if (parameter.size() < 2 || parameter[0] != '/') InvalidParameter(parameter);
-    const std::optional<std::uint16_t> value = ParseCommandNumber(std::string_view(parameter).substr(2));
-    if (!value) InvalidParameter(parameter);
-    switch (UpperCase(parameter[1])) {
+    const CommandOption option = SplitOption(parameter);
+    const std::uint16_t value = OptionNumber(option);
+    switch (option.Letter) {
       case 'X':
-        options.XSize = *value;
+        options.XSize = value;
         options.XParameter = parameter;
         break;
       case 'Y':
-        options.YSize = *value;
+        options.YSize = value;
         options.YParameter = parameter;
         break;
       default:
@@ -82,12 +75,6 @@ SizeOptions ReadOptions(const Arguments& parameters) {
     if (options.YSize > MaxYSize) InvalidParameter(options.YParameter);
   }
   return options;
-}
-
-DataFile OpenDataFile(const std::string& name) {
-  std::optional<DataFile> opened = DataFile::Open(name);
-  if (!opened) HaltWithDetail(ErrorOpeningFile, name);
-  return std::move(*opened);
 }
 
 void EndOnFailure(std::uint8_t code) {
@@ -109,7 +96,7 @@ Analysis AnalyseDataFile(DataFile& data, const SizeOptions& options) {
   ConsoleWrite("Analizing datafile...");
   Analysis movie{0, options.XSize, options.YSize};
   const bool fixedSize = options.XSize != 0 && options.YSize != 0;
-  std::size_t spinner = 0;
+  Spinner spinner;
   for (;;) {
     const std::string line = data.ReadLine();
     if (movie.FrameCount == MaxFrames) HaltWithDetail(OwnMessage, "Too many frames in the data file");
@@ -128,13 +115,7 @@ Analysis AnalyseDataFile(DataFile& data, const SizeOptions& options) {
     }
     ++movie.FrameCount;
 
-    const char turn = SpinnerChars[spinner];
-    if (movie.FrameCount == 1) {
-      ConsoleWrite(std::string{turn});
-    } else {
-      ConsoleWrite(std::string{'\b', turn});
-    }
-    spinner = (spinner + 1) % SpinnerChars.size();
+    ConsoleWrite(movie.FrameCount == 1 ? std::string{spinner.Shown()} : spinner.Turn());
     if (data.AtEnd()) break;
   }
   ConsoleColumnBack();
@@ -151,7 +132,7 @@ void ForceLevels(std::vector<std::uint8_t>& frame) {
 
 // Second pass: the header, then one frame per line.
 void CreateMovie(const std::string& dataName, const std::string& outputName, const Analysis& movie) {
-  DataFile data = OpenDataFile(dataName);
+  DataFile data = DataFile::Open(dataName);
   ConsoleWriteLine("Creating movie...");
   MovieHeader header;
   header.FrameCount = static_cast<std::uint16_t>(movie.FrameCount);
@@ -185,7 +166,7 @@ void Create(const Arguments& parameters) {
   const std::string outputName = parameters.size() >= 2 ? parameters[1] : std::string();
   const SizeOptions options = ReadOptions(parameters);
 
-  DataFile data = OpenDataFile(dataName);
+  DataFile data = DataFile::Open(dataName);
   const Analysis movie = AnalyseDataFile(data, options);
   data.Close();
   CreateMovie(dataName, outputName, movie);

@@ -6,9 +6,7 @@
 #include "lib/exit_report.h"
 
 BinaryFile OpenChunkMovie(const std::string& name, MovieHeader& header) {
-  std::optional<BinaryFile> opened = BinaryFile::OpenForReading(name);
-  if (!opened) HaltWithDetail(ErrorOpeningFile, name);
-  BinaryFile file = std::move(*opened);
+  BinaryFile file = BinaryFile::OpenForReadingOrHalt(name);
 
   std::array<char, MovieSignature.size()> signature{};
   file.Read(signature.data(), signature.size());
@@ -28,9 +26,7 @@ void ReadChunkFrame(BinaryFile& file, const MovieHeader& header, std::uint8_t* f
 }
 
 BinaryFile CreateChunkMovie(const std::string& name, const MovieHeader& header) {
-  std::optional<BinaryFile> created = BinaryFile::Create(name);
-  if (!created) HaltWithDetail(ErrorOpeningFile, name);
-  BinaryFile file = std::move(*created);
+  BinaryFile file = BinaryFile::CreateOrHalt(name);
 
   file.Write(MovieSignature.data(), MovieSignature.size());
   const std::uint8_t count[2] = {static_cast<std::uint8_t>(header.FrameCount & 0xFF),

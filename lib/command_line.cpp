@@ -1,5 +1,7 @@
 #include "lib/command_line.h"
 
+#include "lib/exit_report.h"
+
 namespace {
 
 int DigitValue(char c, int base) {
@@ -9,6 +11,8 @@ int DigitValue(char c, int base) {
   if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
   return value < base ? value : -1;
 }
+
+char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -35,6 +39,27 @@ std::optional<std::uint16_t> ParseCommandNumber(std::string_view text) {
   }
   const std::uint32_t bits = static_cast<std::uint32_t>(negative ? 0 - value : value);
   return static_cast<std::uint16_t>(bits & 0xFFFF);
+}
+
+void InvalidParameter(std::string_view parameter) {
+  HaltWithDetail(OwnMessage, "Invalid parameter: " + std::string(parameter));
+}
+
+std::uint16_t ParameterNumber(std::string_view parameter) {
+  const std::optional<std::uint16_t> value = ParseCommandNumber(parameter);
+  if (!value) InvalidParameter(parameter);
+  return *value;
+}
+
+CommandOption SplitOption(std::string_view parameter) {
+  if (parameter.size() < 2 || parameter[0] != '/') InvalidParameter(parameter);
+  return {parameter, UpperCase(parameter[1]), parameter.substr(2)};
+}
+
+std::uint16_t OptionNumber(const CommandOption& option) {
+  const std::optional<std::uint16_t> value = ParseCommandNumber(option.Value);
+  if (!value) InvalidParameter(option.Parameter);
+  return *value;
 }
 
 Arguments ArgumentsFromMain(int argc, char** argv) {

@@ -64,6 +64,25 @@ bool RetryAfterInterrupt() {
 // The system would take a name only up to its first NUL, which opens another file.
 bool CanNameAFile(const std::string& name) { return !name.empty() && name.find('\0') == std::string::npos; }
 
+// Moves count bytes by calls of transfer(bytes done so far), each returning
+// what it moved, until all are done or one moves nothing (the end of a file,
+// a disk that takes no more); returns the bytes done. An interrupted call is
+// tried again; any other failure ends the program.
+template <typename Transfer>
+std::size_t TransferAll(std::size_t count, Transfer transfer) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t moved = transfer(done);
+    if (moved < 0) {
+      if (RetryAfterInterrupt()) continue;
+      FailWithErrno(errno);
+    }
+    if (moved == 0) break;
+    done += static_cast<std::size_t>(moved);
+  }
+  return done;
+}
+
 }  // namespace
 
 std::uint16_t ExitCodeForErrno(int error) {
@@ -117,6 +136,18 @@ std::optional<BinaryFile> BinaryFile::Create(const std::string& name) {
   return BinaryFile(descriptor, true, ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode));
 }
 
+BinaryFile BinaryFile::OpenForReadingOrHalt(const std::string& name) {
+  std::optional<BinaryFile> opened = OpenForReading(name);
+  if (!opened) HaltWithDetail(ErrorOpeningFile, name);
+  return std::move(*opened);
+}
+
+BinaryFile BinaryFile::CreateOrHalt(const std::string& name) {
+  std::optional<BinaryFile> created = Create(name);
+  if (!created) HaltWithDetail(ErrorOpeningFile, name);
+  return std::move(*created);
+}
+
 void BinaryFile::RequireInput() const {
   RequireOpen(descriptor_);
   if (forWriting_) HaltProgram(FileNotOpenForInput);
@@ -130,17 +161,7 @@ void BinaryFile::RequireOutput() const {
 std::size_t BinaryFile::ReadUpTo(void* buffer, std::size_t count) {
   RequireInput();
   auto* bytes = static_cast<unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t got = ::read(descriptor_, bytes + done, count - done);
-    if (got < 0) {
-      if (RetryAfterInterrupt()) continue;
-      FailWithErrno(errno);
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
+  return TransferAll(count, [&](std::size_t done) { return ::read(descriptor_, bytes + done, count - done); });
 }
 
 void BinaryFile::Read(void* buffer, std::size_t count) {
@@ -150,31 +171,18 @@ void BinaryFile::Read(void* buffer, std::size_t count) {
 void BinaryFile::ReadAt(std::uint64_t position, void* buffer, std::size_t count) {
   RequireInput();
   auto* bytes = static_cast<unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t got = ::pread(descriptor_, bytes + done, count - done, static_cast<off_t>(position + done));
-    if (got < 0) {
-      if (RetryAfterInterrupt()) continue;
-      FailWithErrno(errno);
-    }
-    if (got == 0) HaltProgram(DiskReadError);
-    done += static_cast<std::size_t>(got);
-  }
+  const std::size_t done = TransferAll(count, [&](std::size_t done) {
+    return ::pread(descriptor_, bytes + done, count - done, static_cast<off_t>(position + done));
+  });
+  if (done != count) HaltProgram(DiskReadError);
 }
 
 void BinaryFile::Write(const void* buffer, std::size_t count) {
   RequireOutput();
   const auto* bytes = static_cast<const unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t put = ::write(descriptor_, bytes + done, count - done);
-    if (put < 0) {
-      if (RetryAfterInterrupt()) continue;
-      FailWithErrno(errno);
-    }
-    if (put == 0) HaltProgram(DiskWriteError);
-    done += static_cast<std::size_t>(put);
-  }
+  const std::size_t done =
+      TransferAll(count, [&](std::size_t done) { return ::write(descriptor_, bytes + done, count - done); });
+  if (done != count) HaltProgram(DiskWriteError);
 }
 
 void BinaryFile::Seek(std::uint64_t position) {

@@ -26,6 +26,10 @@ class BinaryFile {
   static std::optional<BinaryFile> OpenForReading(const std::string& name);
   // A new empty file, replacing one of that name; nothing when it cannot be created.
   static std::optional<BinaryFile> Create(const std::string& name);
+  // The same, for a file the program cannot do without: one that cannot be
+  // opened or created ends the program with 32 and its name.
+  static BinaryFile OpenForReadingOrHalt(const std::string& name);
+  static BinaryFile CreateOrHalt(const std::string& name);
 
   bool IsOpen() const { return descriptor_ >= 0; }
   // A plain file on a disk, as opposed to a pipe or a device: one that can be

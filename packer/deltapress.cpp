@@ -20,12 +20,6 @@ constexpr std::uint16_t NoFrameLimit = 65535;
                  "<Frames_x> - specify frames quantity to save in X-th file"});
 }
 
-BinaryFile CreateOutput(const std::string& name) {
-  std::optional<BinaryFile> created = BinaryFile::Create(name);
-  if (!created) HaltWithDetail(ErrorOpeningFile, name);
-  return std::move(*created);
-}
-
 std::string NumberedName(const std::string& prefix, unsigned number) {
   char digits[8];
   std::snprintf(digits, sizeof digits, "%02u", number);
@@ -48,11 +42,11 @@ void Pack(const Arguments& parameters) {
 
   unsigned fileNumber = 0;
   std::uint16_t framesLeft = 0;
-  std::size_t spinner = 0;
+  Spinner spinner;
   BinaryFile output;
   if (!numbered) {
     framesLeft = NoFrameLimit;
-    output = CreateOutput(namedOutput ? parameters[1] : baseParts.Directory + baseParts.Name + ".pmv");
+    output = BinaryFile::CreateOrHalt(namedOutput ? parameters[1] : baseParts.Directory + baseParts.Name + ".pmv");
   }
   const std::string namePrefix = baseParts.Directory + baseParts.Name.substr(0, 6);
 
@@ -63,21 +57,18 @@ void Pack(const Arguments& parameters) {
     if (framesLeft == 0) {
       const std::size_t countIndex = countsStart + fileNumber;
       if (countIndex < parameterCount) {
-        const std::optional<std::uint16_t> count = ParseCommandNumber(parameters[countIndex]);
-        if (!count) HaltWithDetail(OwnMessage, "Invalid parameter: " + parameters[countIndex]);
-        framesLeft = *count;
+        framesLeft = ParameterNumber(parameters[countIndex]);
       } else {
         framesLeft = NoFrameLimit;
       }
       ++fileNumber;
-      output = CreateOutput(NumberedName(namePrefix, fileNumber));
+      output = BinaryFile::CreateOrHalt(NumberedName(namePrefix, fileNumber));
     }
     packer.PackNext();
     output.Write(packer.Mask(), packer.MaskBytes());
     output.Write(packer.Levels(), packer.LevelBytes());
 
-    spinner = (spinner + 1) % 4;
-    ConsoleWrite(std::string{'\b', SpinnerChars[spinner]});
+    ConsoleWrite(spinner.Turn());
 
     --framesLeft;  // a count of 0 wraps to 65535 here: that file takes the rest
     if (framesLeft == 0 && frame < header.FrameCount) output.Close();

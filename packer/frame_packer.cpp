@@ -1,10 +1,9 @@
 #include "packer/frame_packer.h"
 
-#include <pthread.h>
-
 #include <algorithm>
-#include <csignal>
 #include <system_error>
+
+#include "platform/worker_signals.h"
 
 namespace {
 
@@ -52,11 +51,7 @@ FramePacker::FramePacker(BinaryFile& input, const MovieHeader& header, PackerThr
 FramePacker::~FramePacker() { StopThreads(); }
 
 void FramePacker::StartThreads() {
-  // Signals go to this thread, which shows the break and ends the program.
-  sigset_t allSignals;
-  sigset_t previousSignals;
-  sigfillset(&allSignals);
-  pthread_sigmask(SIG_BLOCK, &allSignals, &previousSignals);
+  const WorkerSignalsBlocked blocked;  // signals go to this thread, which shows the break
   try {
     for (unsigned worker = 0; worker < threadCount_; ++worker) {
       workers_.emplace_back([this, worker] { WorkerLoop(worker); });
@@ -74,7 +69,6 @@ void FramePacker::StartThreads() {
     batchCount_ = header_.FrameCount;
     for (Batch& batch : batches_) batch.Failures.assign(1, ReadFailure{0, nullptr});
   }
-  pthread_sigmask(SIG_SETMASK, &previousSignals, nullptr);
 }
 
 void FramePacker::StopThreads() noexcept {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/console_text.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -261,13 +262,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 "\b|\nError 214: Collection overflow error\n"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.Name; });
 
-// The spinner steps of `frames` loaded frames.
-std::string SpinnerSteps(std::size_t frames) {
-  std::string steps;
-  for (std::size_t i = 1; i <= frames; ++i) steps += std::string{'\b', "|/-\\"[i % 4]};
-  return steps;
-}
-
 TEST_F(ChunkPlay, LargeFramesArriveInOrderAndPlayInOrder) {
   // 40 frames of 255 x 255 chunks, frame i with its number in binary in the first six chunks.
   std::vector<Bytes> frames(40, Bytes(255 * 255, 0));
@@ -279,7 +273,7 @@ TEST_F(ChunkPlay, LargeFramesArriveInOrderAndPlayInOrder) {
   platform.keyAtRetrace = 40;
   EXPECT_EQ(Run({movie, "/D0"}), 0);
   EXPECT_EQ(platform.console,
-            "Frames quantity: 40\nX size: 255\nY size: 255\nPreloading movie...  " + SpinnerSteps(40) + "\bDone\n\n");
+            "Frames quantity: 40\nX size: 255\nY size: 255\nPreloading movie...  " + SpinnerTurns(40) + "\bDone\n\n");
   ASSERT_EQ(Shown().size(), 40u);
   for (std::size_t i = 0; i < Shown().size(); ++i) {
     const Bytes& pixels = Shown()[i].Pixels;
@@ -297,7 +291,7 @@ TEST_F(ChunkPlay, AFileEndingLateInTheMovieLoadsEveryWholeFrameFirst) {
   WriteFile(path, file);
   EXPECT_EQ(Run({path}), 100);
   EXPECT_EQ(platform.console, "Frames quantity: 300\nX size: 80\nY size: 50\nPreloading movie...  " +
-                                  SpinnerSteps(299) + "\nError 100: Disk read error\n");
+                                  SpinnerTurns(299) + "\nError 100: Disk read error\n");
   EXPECT_TRUE(EverythingFreed());
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <random>
 
+#include "tests/console_text.h"
 #include "tests/pmv_decoder.h"
 #include "tests/test_files.h"
 
@@ -42,13 +43,6 @@ std::vector<Bytes> Packed(const std::vector<Bytes>& frames) {
 std::string Header(unsigned frames, unsigned x, unsigned y) {
   return "Frames quantity: " + std::to_string(frames) + "\nX size: " + std::to_string(x) +
          "\nY size: " + std::to_string(y) + "\nPacking movie...  ";
-}
-
-// The spinner after n frames: one step back and the next of "|/-\" each time, from "/".
-std::string Spinner(unsigned frames) {
-  std::string text;
-  for (unsigned f = 1; f <= frames; ++f) text += std::string{'\b', "|/-\\"[f % 4]};
-  return text;
 }
 
 TEST(DeltaPress, WithoutParametersPrintsTheUsage) {
@@ -166,14 +160,14 @@ TEST_F(TenFrames, CountsFiveAndFiveGiveTwoFiles) {
 TEST_F(TenFrames, AnInvalidCountIsReportedWhenItsFileStarts) {
   const ToolRun run = PackWith({"3", "x"});
   EXPECT_EQ(run.ExitCode, 255);
-  EXPECT_EQ(run.Console, Header(10, 4, 4) + Spinner(3) + "\nError: Invalid parameter: x\n\n");
+  EXPECT_EQ(run.Console, Header(10, 4, 4) + SpinnerTurns(3) + "\nError: Invalid parameter: x\n\n");
   EXPECT_EQ(FramesPerFile(3), (std::vector<std::size_t>{3}));
 }
 
 TEST_F(TenFrames, ACountOfZeroTakesEveryFrame) {
   const ToolRun run = PackWith({"0"});
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Console, Header(10, 4, 4) + Spinner(10) + "\bDone\n\n");
+  EXPECT_EQ(run.Console, Header(10, 4, 4) + SpinnerTurns(10) + "\bDone\n\n");
   EXPECT_EQ(FramesPerFile(10), (std::vector<std::size_t>{10}));
 }
 
@@ -283,7 +277,7 @@ TEST(DeltaPress, AMovieOneByteShortKeepsTheRecordsBeforeItsLastFrame) {
   WriteFile(dir.Path("M.CMV"), movie);
   const ToolRun run = Pack({dir.Path("M.CMV")});
   EXPECT_EQ(run.ExitCode, 100);
-  EXPECT_EQ(run.Console, Header(3, 4, 4) + Spinner(2) + "\nError 100: Disk read error\n");
+  EXPECT_EQ(run.Console, Header(3, 4, 4) + SpinnerTurns(2) + "\nError 100: Disk read error\n");
   EXPECT_EQ(DecodePmv(ReadFile(dir.Path("M.pmv")), 16, 2), Packed({frames[0], frames[1]}));
 }
 
@@ -301,8 +295,8 @@ TEST(DeltaPress, ALargeMovieCutAnywhereKeepsTheRecordsBeforeTheCut) {
                 Bytes(movie.begin(), movie.begin() + static_cast<long>(14 + framesWhole * chunks + into)));
       const ToolRun run = Pack({dir.Path("M.CMV")});
       EXPECT_EQ(run.ExitCode, 100);
-      EXPECT_EQ(run.Console,
-                Header(3, 255, 255) + Spinner(static_cast<unsigned>(framesWhole)) + "\nError 100: Disk read error\n");
+      EXPECT_EQ(run.Console, Header(3, 255, 255) + SpinnerTurns(static_cast<unsigned>(framesWhole)) +
+                                 "\nError 100: Disk read error\n");
       EXPECT_EQ(DecodePmv(ReadFile(dir.Path("M.pmv")), chunks, framesWhole),
                 Packed(std::vector<Bytes>(frames.begin(), frames.begin() + static_cast<long>(framesWhole))));
     }

@@ -8,6 +8,7 @@
 
 #include "lib/exit_report.h"
 #include "packer/deltapress.h"
+#include "tests/console_text.h"
 #include "tests/fake_platform.h"
 #include "tests/pmv_decoder.h"
 #include "tests/test_files.h"
@@ -141,10 +142,8 @@ TEST(FramePacker, DeltaPressOnALargeShortMovieWritesTheRecordsBeforeTheCut) {
             Bytes(movie.begin(), movie.begin() + static_cast<long>(MovieHeaderBytes + framesWhole * chunks + 100)));
   const ToolRun run = RunTool(RunDeltaPress, {dir.Path("M.CMV")});
   EXPECT_EQ(run.ExitCode, 100);
-  std::string spinner;
-  for (std::size_t f = 1; f <= framesWhole; ++f) spinner += std::string{'\b', "|/-\\"[f % 4]};
-  EXPECT_EQ(run.Console, "Frames quantity: 40\nX size: 255\nY size: 255\nPacking movie...  " + spinner +
-                             "\nError 100: Disk read error\n");
+  EXPECT_EQ(run.Console, "Frames quantity: 40\nX size: 255\nY size: 255\nPacking movie...  " +
+                             SpinnerTurns(framesWhole) + "\nError 100: Disk read error\n");
   std::vector<Bytes> expected;
   for (std::size_t f = 0; f < framesWhole; ++f) expected.push_back(AsPacked(frames[f]));
   EXPECT_EQ(DecodePmv(ReadFile(dir.Path("M.pmv")), chunks, framesWhole), expected);

@@ -35,37 +35,29 @@ void StartUp() {
   state.FastRow = 0;
   state.Frames = std::make_unique<FrameList>();
   state.Header = MovieHeader();
-  state.SpinnerPosition = 0;
+  state.Progress = Spinner();
   SetCleanupHook(ViewerCleanup);
 }
 
-[[noreturn]] void InvalidParameter(const std::string& parameter) {
-  HaltWithDetail(OwnMessage, "Invalid parameter: " + parameter);
-}
-
-char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // "/F" with anything after it, or "/D", "/B", "/T" with a number.
 void ApplyOption(const std::string& parameter) {
-  if (parameter.size() < 2 || parameter[0] != '/') InvalidParameter(parameter);
-  const char letter = UpperCase(parameter[1]);
-  if (letter == 'F') {
+  const CommandOption option = SplitOption(parameter);
+  if (option.Letter == 'F') {
     state.FastOutput = true;
     return;
   }
-  const std::optional<std::uint16_t> value = ParseCommandNumber(std::string_view(parameter).substr(2));
-  if (!value) InvalidParameter(parameter);
-  switch (letter) {
+  const std::uint16_t value = OptionNumber(option);
+  switch (option.Letter) {
     case 'D':
-      state.FrameDelay = *value;
+      state.FrameDelay = value;
       break;
     case 'B':
-      state.RepeatDelay = *value;
+      state.RepeatDelay = value;
       break;
     case 'T':
-      if (*value == 1) {
+      if (value == 1) {
         state.ChunkTable = DitherChunks;
-      } else if (*value == 2) {
+      } else if (value == 2) {
         state.ChunkTable = PixelChunks;
       } else {
         InvalidParameter(parameter);
@@ -74,12 +66,6 @@ void ApplyOption(const std::string& parameter) {
     default:
       InvalidParameter(parameter);
   }
-}
-
-// The spinner's next step: one column back and its next character.
-std::string SpinnerStep() {
-  state.SpinnerPosition = static_cast<std::uint8_t>((state.SpinnerPosition + 1) % SpinnerChars.size());
-  return std::string{'\b', SpinnerChars[state.SpinnerPosition]};
 }
 
 // Frames are read in runs of about this many bytes, straight into the frame list.
@@ -92,7 +78,7 @@ void AppendFrameRun(std::uint8_t* bytes, std::size_t count) {
   std::string steps;
   for (std::size_t i = 0; i < count; ++i) {
     frames.Append(LoadedFrame{bytes + i * frameBytes});
-    steps += SpinnerStep();
+    steps += state.Progress.Turn();
   }
   ConsoleWrite(steps);
 }

@@ -8,6 +8,7 @@
 
 #include "lib/chunk_movie.h"
 #include "lib/command_line.h"
+#include "lib/console.h"
 #include "lib/display.h"
 #include "platform/platform.h"
 #include "viewer/chunk_renderer.h"
@@ -23,7 +24,7 @@ struct ViewerState {
   std::uint8_t FastRow = 0;                 // the row RenderFrameFast draws; never reset
   std::unique_ptr<FrameList> Frames;        // the loaded movie, in file order
   MovieHeader Header;
-  std::uint8_t SpinnerPosition = 0;
+  Spinner Progress;  // turns once for every frame loaded
 };
 ViewerState& ViewerModule();
 

@@ -1,36 +1,14 @@
 #include "viewer/run_reader.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 
-namespace {
-
-// The readers' threads take no signals: a break is the main thread's to handle,
-// and a read is never interrupted in a thread that cannot end the program.
-class SignalsBlocked {
- public:
-  SignalsBlocked() {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &saved_);
-  }
-  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
-}  // namespace
+#include "platform/worker_signals.h"
 
 RunReader::RunReader(BinaryFile& file, std::vector<FileRun> runs)
     : file_(file), runs_(std::move(runs)), slots_(std::make_unique<Slot[]>(runs_.size())) {
   const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t count = std::min<std::size_t>({MaxThreads, processors, runs_.size()});
-  const SignalsBlocked blocked;  // the new threads start with this mask
+  const WorkerSignalsBlocked blocked;  // the new threads start with this mask
   threads_.reserve(count);
   try {
     for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { ReadRuns(); });
