@@ -29,7 +29,8 @@ constexpr std::uint8_t HighestLevel = 15;
        "Each frame must be a 256 color PCX file with no more then", "16 used colors (only with numbers 0..15)"});
 }
 
-// The tool's buffers, freed by CreatorCleanup on every end.
+// The tool's buffers, freed by CreatorCleanup on every end. One per program:
+// the cleanup hook takes no arguments, so it finds them here.
 struct CreatorBuffers {
   std::unique_ptr<ScreenBuffer> Screen;
   std::vector<std::uint8_t> Frame;  // empty until the output exists

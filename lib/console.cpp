@@ -24,8 +24,6 @@ void ConsoleWriteLine(std::string_view text) {
   ConsoleWrite(line);
 }
 
-void ConsoleWriteNumber(unsigned long value) { ConsoleWrite(std::to_string(value)); }
-
 void HaltWithUsage(std::string_view title, std::initializer_list<std::string_view> lines) {
   ConsoleWriteLine(title);
   ConsoleWriteLine();
@@ -35,5 +33,3 @@ void HaltWithUsage(std::string_view title, std::initializer_list<std::string_vie
 }
 
 void ConsoleColumnBack() { ConsoleWrite("\b"); }
-
-void ConsoleColumnOne() { ConsoleWrite("\r"); }

@@ -10,9 +10,7 @@
 
 void ConsoleWrite(std::string_view text);
 void ConsoleWriteLine(std::string_view text = {});
-void ConsoleWriteNumber(unsigned long value);
 void ConsoleColumnBack();  // the next character replaces the one before
-void ConsoleColumnOne();   // the next character goes to column 1 of this line
 
 // A tool run without parameters: its title, an empty line, its usage lines
 // and one more empty line, then the end with code 0.

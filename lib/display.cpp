@@ -8,6 +8,8 @@
 
 namespace {
 
+// One per program: the program has one adapter, and the drawing calls share
+// the target, the mode and the font that the tool set last.
 DisplayState state;
 
 std::uint8_t Low8(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
@@ -25,6 +27,10 @@ void InitDisplay() {
   // DisplayPalette is left alone: it is all zero at program start and
   // belongs to the tool from then on.
 }
+
+std::uint8_t GetVideoMode() { return CurrentPlatform().GetVideoMode(); }
+
+void SetVideoMode(std::uint8_t mode) { CurrentPlatform().SetVideoMode(mode); }
 
 std::uint8_t* VideoMemory() { return CurrentPlatform().VideoMemory(); }
 

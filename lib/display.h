@@ -14,12 +14,13 @@
 
 // 256 entries of red, green and blue, 6 bits each; entry i at bytes 3i..3i+2.
 using Palette = std::array<std::uint8_t, 768>;
+inline constexpr int BrightestComponent = 63;
 
 // A 320x200 surface of palette indices; pixel (x, y) is byte y*320 + x.
 using ScreenBuffer = std::array<std::uint8_t, ScreenBytes>;
 std::unique_ptr<ScreenBuffer> AllocateScreenBuffer();  // cleared
 
-// Module state, one instance per program.
+// Module state, one instance per program (one adapter to draw on).
 struct DisplayState {
   std::uint8_t* TargetBuffer = nullptr;  // the surface that is cleared, drawn on and saved
   bool XorMode = false;
@@ -29,6 +30,8 @@ struct DisplayState {
 DisplayState& DisplayModule();
 
 void InitDisplay();
+std::uint8_t GetVideoMode();
+void SetVideoMode(std::uint8_t mode);  // TextMode or GraphicsMode; clears video memory
 std::uint8_t* VideoMemory();
 
 void SetPaletteEntry(int index, int red, int green, int blue);  // low 8 bits of each count

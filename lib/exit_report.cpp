@@ -72,7 +72,10 @@ constexpr std::array<MessageRow, 52> MessageTable = {{
     {216, "General Protection fault"},
 }};
 
+// One per program: every end, from wherever it comes, meets this one report.
 ExitReportState state;
+
+void NoCleanup() {}
 
 // The report's own text bypasses the break check: it is already on its way out.
 void ReportWrite(std::string_view text) { CurrentPlatform().WriteConsole(text); }
@@ -80,8 +83,6 @@ void ReportWrite(std::string_view text) { CurrentPlatform().WriteConsole(text); 
 }  // namespace
 
 ExitReportState& ExitReportModule() { return state; }
-
-void NoCleanup() {}
 
 void InstallExitReport() {
   state.ErrorDetail.clear();
@@ -107,13 +108,10 @@ std::optional<std::string_view> ErrorMessage(std::uint16_t code) {
   return std::nullopt;
 }
 
-std::uint8_t GetVideoMode() { return CurrentPlatform().GetVideoMode(); }
-
-void SetVideoMode(std::uint8_t mode) { CurrentPlatform().SetVideoMode(mode); }
-
 std::uint16_t ExitReport(std::uint16_t exitCode) {
   if (state.ErrorCode != 0 && exitCode == 0) exitCode = state.ErrorCode;
-  if (GetVideoMode() != TextMode) SetVideoMode(TextMode);
+  Platform& platform = CurrentPlatform();
+  if (platform.GetVideoMode() != TextMode) platform.SetVideoMode(TextMode);
 
   // The detail often holds a name or a line from a file: its control bytes are shown, not sent.
   const std::string detail = VisibleText(state.ErrorDetail);

@@ -39,7 +39,7 @@ struct ProgramHalt {
 
 using CleanupProc = std::function<void()>;
 
-// Module state, one instance per program.
+// Module state, one instance per program (a run ends once).
 struct ExitReportState {
   std::uint16_t ErrorCode = 0;
   std::string ErrorDetail;  // at most MaxTextLength characters
@@ -47,7 +47,6 @@ struct ExitReportState {
 };
 ExitReportState& ExitReportModule();
 
-void NoCleanup();
 void InstallExitReport();
 void SetErrorDetail(std::string_view text);  // keeps the first 255 characters
 void SetCleanupHook(CleanupProc hook);
@@ -60,9 +59,6 @@ std::optional<std::string_view> ErrorMessage(std::uint16_t code);
 
 // The report itself; returns the exit code it settled on (ErrorCode may replace 0).
 std::uint16_t ExitReport(std::uint16_t exitCode);
-
-std::uint8_t GetVideoMode();
-void SetVideoMode(std::uint8_t mode);
 
 // Runs one tool on a platform: installs the report, runs the body, catches
 // every end (HaltProgram, a failed allocation, a break) and runs the report

@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 namespace {
+// One per program: RunProgram sets it for the run, so that the library's
+// calls need not carry the platform along.
 Platform* current = nullptr;
-}
+}  // namespace
 
 Platform& CurrentPlatform() {
   if (current == nullptr) std::abort();  // a library call outside RunProgram is a programming error

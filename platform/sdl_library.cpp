@@ -26,6 +26,7 @@ bool Load(SdlLibrary& sdl) {
 }  // namespace
 
 const SdlLibrary* Sdl() {
+  // One per program: the library is loaded once, with the first window, and stays.
   static SdlLibrary library;
   static const bool loaded = Load(library);
   return loaded ? &library : nullptr;

@@ -10,7 +10,9 @@
 
 namespace {
 
-// Plain globals written before `armed` is set, read only while it is set.
+// One per program: the process has one terminal, and the signal handlers that
+// put it back can reach only globals. Plain globals written before `armed` is
+// set, read only while it is set.
 volatile sig_atomic_t armed = 0;
 int guardedInput = -1;
 int guardedOutput = -1;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "lib/console.h"
+#include "lib/display.h"
 #include "tests/fake_platform.h"
 
 namespace {

@@ -23,9 +23,12 @@ constexpr unsigned MaxFrameCount = 10000;
 constexpr int CaptionLine = 190;
 constexpr std::uint8_t CaptionInk = 255;
 
-using FrameBuffer = std::array<std::uint8_t, 64001>;
+// Room for the largest frame: 255 chunks wide (the header's one byte) and as high as the screen.
+constexpr std::size_t MaxFrameBytes = 255 * MaxFrameHeight;
+using FrameBuffer = std::array<std::uint8_t, MaxFrameBytes>;
 
-// The tool's buffers, freed by UnpackerCleanup on every end.
+// The tool's buffers, freed by UnpackerCleanup on every end. One per program:
+// the cleanup hook takes no arguments, so it finds them here.
 std::unique_ptr<ScreenBuffer> screenBuffer;
 std::unique_ptr<FrameBuffer> frameBuffer;
 
@@ -43,7 +46,7 @@ void SetGrey(Palette& palette, unsigned index, unsigned value) {
 void FillGreyPalette(Palette& palette) {
   palette.fill(0);
   for (unsigned level = 1; level <= 15; ++level) SetGrey(palette, level, 4 * level - 1);
-  SetGrey(palette, CaptionInk, 63);
+  SetGrey(palette, CaptionInk, BrightestComponent);
 }
 
 void StartUp() {

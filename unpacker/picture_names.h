@@ -12,8 +12,6 @@ class PictureNames {
   PictureNames(const std::string& outputBase, std::uint16_t frameCount);
 
   std::string NameOf(unsigned frameNumber) const;  // frame numbers count from 0
-  const std::string& Prefix() const { return prefix_; }
-  unsigned Digits() const { return digits_; }
 
  private:
   std::string prefix_;

@@ -19,6 +19,9 @@
 
 using ChunkPatterns = std::array<std::uint8_t, 256>;
 
+inline constexpr std::uint8_t PatternBlack = 0x00;  // palette entry 0, black from the start
+inline constexpr std::uint8_t PatternWhite = 0xFF;  // palette entry 255, which the viewer makes white
+
 inline constexpr int ChunkPixels = 4;                                 // a chunk is 4x4 pixels
 inline constexpr int ScreenChunkColumns = ScreenWidth / ChunkPixels;  // 80
 inline constexpr int ScreenChunkRows = ScreenHeight / ChunkPixels;    // 50
@@ -75,7 +78,7 @@ consteval ChunkPatterns ToPatterns(const PatternArt& art) {
     for (char c : line) {
       if (c == ' ') continue;
       if (c != '#' && c != '.') throw "pattern art holds only '#', '.' and blanks";
-      table[at++] = c == '#' ? 0xFF : 0x00;
+      table[at++] = c == '#' ? PatternWhite : PatternBlack;
     }
     if (at - lineStart != 16) throw "a level has four rows of four pixels";
   }

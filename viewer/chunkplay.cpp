@@ -13,6 +13,8 @@
 
 namespace {
 
+// One per program: the options, the loaded movie and the buffers are shared
+// by the loading, the play loop and the cleanup hook, which takes no arguments.
 ViewerState state;
 
 [[noreturn]] void ShowUsage() {
@@ -181,7 +183,7 @@ bool PlayPass(const ChunkCanvas& canvas) {
 
 void PlayMovie() {
   SetVideoMode(GraphicsMode);
-  SetPaletteEntry(-1, 63, 63, 63);
+  SetPaletteEntry(PatternWhite, BrightestComponent, BrightestComponent, BrightestComponent);
   const ChunkCanvas canvas{state.Header.XSize, state.Header.YSize, &state.ChunkTable, state.Screen->data()};
   while (!PlayPass(canvas)) {
   }

@@ -14,7 +14,7 @@
 #include "viewer/chunk_renderer.h"
 #include "viewer/frame_list.h"
 
-// Viewer state, one instance per program.
+// Viewer state, one instance per program (see chunkplay.cpp).
 struct ViewerState {
   std::unique_ptr<ScreenBuffer> Screen;     // the off-screen buffer, also the display's target
   std::uint16_t FrameDelay = 1;             // retraces waited after every frame (/D)
