@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
@@ -155,3 +156,49 @@ TEST(FrameForgePictures, ImageMagickAndNetpbmPicturesBecomeTheirPaletteIndices) 
 }
 
 }  // namespace
+
+// The README's recipe for a picture a user already has, on ImageMagick's
+// built-in rose: every chunk is the brightness of its pixel, as ImageMagick
+// itself measures it, on the scale 0 (dark) to 15 (bright).
+TEST(FrameForgePictures, TheRecipeTurnsAnyPictureIntoItsBrightness) {
+  ASSERT_TRUE(ToolInstalled("convert") && ToolInstalled("ppmtopcx")) << "the recipe needs imagemagick and netpbm";
+  ScratchDir dir;
+  const std::string recipe = Quoted(std::string(CHUNKMOVIE_SOURCE_DIR) + "/samples/picture_to_levels.sh");
+  const std::string picture = dir.Path("rose.pcx");
+  ASSERT_NO_FATAL_FAILURE(Shell(dir, recipe + " rose: " + Quoted(picture)));
+  ASSERT_NO_FATAL_FAILURE(
+      Shell(dir, "convert rose: -colorspace Gray -depth 8 " + Quoted("GRAY:" + dir.Path("rose.grey"))));
+  const Bytes pcx = ReadFile(picture);
+  ASSERT_GE(pcx.size(), 128u);
+  EXPECT_EQ(pcx[1], 5);   // version
+  EXPECT_EQ(pcx[3], 8);   // bits per pixel
+  EXPECT_EQ(pcx[65], 1);  // planes
+
+  WriteTextFile(dir.Path("rose.dat"), picture + "\r\n");
+  const ToolRun run = RunTool(RunFrameForge, {dir.Path("rose.dat"), dir.Path("rose.cmv")});
+  ASSERT_EQ(run.ExitCode, 0) << run.Console;
+  const Bytes movie = ReadFile(dir.Path("rose.cmv"));
+  const Bytes grey = ReadFile(dir.Path("rose.grey"));
+  constexpr int RoseWidth = 70, RoseHeight = 46;
+  ASSERT_EQ(grey.size(), static_cast<std::size_t>(RoseWidth * RoseHeight));
+  ASSERT_EQ(movie.size(), 14 + grey.size());
+  EXPECT_EQ(movie[12], RoseWidth);
+  EXPECT_EQ(movie[13], RoseHeight);
+
+  // The nearest of the 16 greys 0, 17, ... 255. ImageMagick rounds finer
+  // than the 8-bit greys it reports, so a grey within one of the middle
+  // between two levels may go either way.
+  int exact = 0;
+  std::array<bool, 16> seen{};
+  for (std::size_t i = 0; i < grey.size(); ++i) {
+    const int expected = (grey[i] + 8) / 17;
+    const int level = movie[14 + i];
+    const bool nearMiddle = std::abs(2 * grey[i] - 17 * (2 * std::min(level, expected) + 1)) <= 2;
+    EXPECT_TRUE(level == expected || (std::abs(level - expected) == 1 && nearMiddle))
+        << "pixel " << i % RoseWidth << "," << i / RoseWidth << ": grey " << int{grey[i]} << ", level " << level;
+    exact += level == expected;
+    seen[static_cast<std::size_t>(level & 15)] = true;
+  }
+  EXPECT_GE(exact, static_cast<int>(grey.size() * 95 / 100));
+  EXPECT_GE(std::count(seen.begin(), seen.end(), true), 12) << "the rose spans most of the levels";
+}
