@@ -1,0 +1,20 @@
+# `cpack -G DEB` in a build folder: a Debian package of what `cmake --install`
+# installs (the tools in bin/, their manual pages in share/man/man1/).
+# Its dependencies are what the programs link, found by dpkg-shlibdeps. The
+# window backend loads SDL2 only when a window opens, so SDL2 is recommended,
+# not required: without it the tools play in the terminal or unseen.
+set(CPACK_PACKAGE_NAME chunkmovie)
+set(CPACK_PACKAGE_VENDOR "chunkmovie developers")
+set(CPACK_PACKAGE_CONTACT "chunkmovie developers <chunkmovie@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tools to make, play, pack and split chunk movies (CMV)")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Chunk movies are small animations whose frames are grids of chunks, each a brightness level from 0 to 15. "
+  "frameforge builds a movie from PCX pictures, chunkplay plays it in a window or in the terminal, "
+  "deltapress packs it into delta-coded PMV files and framesplit writes its frames as PCX pictures.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
+include(CPack)

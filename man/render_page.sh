@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Renders one manual page as `man -l` shows it and fails on any warning from
+# man or groff, or when man's index could not read the page's NAME line.
+# Exits 77 (skipped) where man-db is not installed.
+# Usage: man/render_page.sh <page.1>
+set -uo pipefail
+page=$1
+command -v man >/dev/null && command -v lexgrog >/dev/null || { echo "man-db is not installed"; exit 77; }
+warnings=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+if [ -n "$warnings" ]; then
+  echo "$page: $warnings"
+  exit 1
+fi
+program=$(basename "$page" .1)
+if ! lexgrog "$page" | grep -q ": \"$program - "; then
+  echo "$page: the NAME line does not start with \"$program \\- \""
+  exit 1
+fi
+text=$(MANWIDTH=80 LC_ALL=C.UTF-8 man -E UTF-8 -l "$page" 2>/dev/null)
+for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES; do
+  grep -qx "$section" <<<"$text" || { echo "$page: no $section section"; exit 1; }
+done
