@@ -10,6 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
+  ScratchRun run;
   // The first byte picks the options, the rest is the movie.
   const bool fast = data[0] & 1;
   const std::string movie = WriteScratchFile("input.cmv", data + 1, size - 1);

@@ -10,10 +10,9 @@
 #include "tests/fake_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  ScratchRun run;
   const std::string picture = WriteScratchFile("input.pcx", data, size);
-  const std::string list = picture + "\r\n" + picture + "\r\n";
-  const std::string dataFile =
-      WriteScratchFile("list.dat", reinterpret_cast<const std::uint8_t*>(list.data()), list.size());
+  const std::string dataFile = WriteScratchFile("list.dat", picture + "\r\n" + picture + "\r\n");
   FakePlatform platform;
   RunFrameForge({dataFile, ScratchPath("output.cmv")}, platform);
   FakePlatform fixedSize;

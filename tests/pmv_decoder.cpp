@@ -1,8 +1,8 @@
 #include "tests/pmv_decoder.h"
 
-#include <gtest/gtest.h>
-
 #include <bit>
+#include <stdexcept>
+#include <string>
 
 PmvFrames DecodePmv(const std::vector<std::uint8_t>& bytes, std::size_t chunks, std::size_t frameCount) {
   const std::size_t groups = chunks / 8;
@@ -10,17 +10,14 @@ PmvFrames DecodePmv(const std::vector<std::uint8_t>& bytes, std::size_t chunks, 
   std::vector<std::uint8_t> frame(chunks, 0);
   std::size_t at = 0;
   for (std::size_t f = 0; f < frameCount; ++f) {
-    if (at + groups > bytes.size()) {
-      ADD_FAILURE() << "the mask of record " << f + 1 << " is cut off";
-      return frames;
-    }
+    const auto record = [f] { return "record " + std::to_string(f + 1); };
+    if (at + groups > bytes.size()) throw std::runtime_error("the mask of " + record() + " is cut off");
     const std::uint8_t* mask = bytes.data() + at;
     std::size_t changed = 0;
     for (std::size_t g = 0; g < groups; ++g) changed += static_cast<std::size_t>(std::popcount(mask[g]));
     const std::size_t levelStart = at + groups;
     if (levelStart + (changed + 1) / 2 > bytes.size()) {
-      ADD_FAILURE() << "the levels of record " << f + 1 << " are cut off";
-      return frames;
+      throw std::runtime_error("the levels of " + record() + " are cut off");
     }
     std::size_t level = 0;
     for (std::size_t i = 0; i < groups * 8; ++i) {
@@ -29,13 +26,13 @@ PmvFrames DecodePmv(const std::vector<std::uint8_t>& bytes, std::size_t chunks, 
       frame[i] = level % 2 == 0 ? pair >> 4 : pair & 0x0F;
       ++level;
     }
-    if (changed % 2 == 1) {
-      EXPECT_EQ(bytes[levelStart + changed / 2] & 0x0F, 0) << "record " << f + 1;
+    if (changed % 2 == 1 && (bytes[levelStart + changed / 2] & 0x0F) != 0) {
+      throw std::runtime_error("the unused half byte of " + record() + " is not 0");
     }
     at = levelStart + (changed + 1) / 2;
     frames.push_back(frame);
   }
-  EXPECT_EQ(at, bytes.size()) << "bytes after the last record";
+  if (at != bytes.size()) throw std::runtime_error("bytes after the last record");
   return frames;
 }
 

@@ -10,8 +10,8 @@ using PmvFrames = std::vector<std::vector<std::uint8_t>>;
 
 // Decodes the records of one or more PMV files, concatenated in order, for
 // frames of `chunks` chunks. Chunks after the last whole group stay 0.
-// Fails the test (and returns what it has) when the bytes do not end exactly
-// after the last record.
+// Throws std::runtime_error, saying where, when a record is cut off, an unused
+// half byte is not 0 or the bytes do not end exactly after the last record.
 PmvFrames DecodePmv(const std::vector<std::uint8_t>& bytes, std::size_t chunks, std::size_t frameCount);
 
 // A frame as the packed movie holds it: the low four bits of every chunk in a
