@@ -83,6 +83,18 @@ std::size_t TransferAll(std::size_t count, Transfer transfer) {
   return done;
 }
 
+// A pipe read in large pieces: the program writing it goes on while the tool
+// works, instead of waking it for every 64 KiB. Where the system allows no
+// more, the pipe stays as it is.
+void WidenPipe(int descriptor) {
+#ifdef F_SETPIPE_SZ
+  constexpr int PipeBytes = 1 << 20;
+  ::fcntl(descriptor, F_SETPIPE_SZ, PipeBytes);
+#else
+  (void)descriptor;
+#endif
+}
+
 }  // namespace
 
 std::uint16_t ExitCodeForErrno(int error) {
@@ -122,6 +134,7 @@ std::optional<BinaryFile> BinaryFile::OpenForReading(const std::string& name) {
     ::close(descriptor);
     return std::nullopt;
   }
+  if (S_ISFIFO(info.st_mode)) WidenPipe(descriptor);
   return BinaryFile(descriptor, false, S_ISREG(info.st_mode));
 }
 

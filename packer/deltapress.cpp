@@ -8,11 +8,15 @@
 #include "lib/console.h"
 #include "lib/exit_report.h"
 #include "lib/path_split.h"
+#include "lib/program_platform.h"
 #include "packer/frame_packer.h"
+#include "packer/record_output.h"
 
 namespace {
 
 constexpr std::uint16_t NoFrameLimit = 65535;
+// Records gathered into one write to a file (a few hundred frames of 80 x 50).
+constexpr std::size_t OutputBufferBytes = std::size_t{1} << 20;
 
 [[noreturn]] void ShowUsage() {
   HaltWithUsage("Chunk movies packer v3.1",
@@ -42,11 +46,30 @@ void Pack(const Arguments& parameters) {
 
   unsigned fileNumber = 0;
   std::uint16_t framesLeft = 0;
+
+  // The spinner steps once for every frame whose record is on the file, as
+  // that record's write is told: a frame's step is due once its record has
+  // been handed over and no break came with it.
   Spinner spinner;
-  BinaryFile output;
+  std::size_t stepsDue = 0;
+  std::size_t recordsOut = 0;
+  std::size_t stepsShown = 0;
+  const auto showSteps = [&] {
+    std::string steps;
+    for (; stepsShown < std::min(stepsDue, recordsOut); ++stepsShown) steps += spinner.Turn();
+    // Written as they are: a break waiting now is taken at its own frame below.
+    if (!steps.empty()) CurrentPlatform().WriteConsole(steps);
+  };
+  // A read of a pipe can wait, and a break that comes meanwhile is shown at
+  // once, ahead of the steps of any record held: from a pipe, every record
+  // goes out at once.
+  RecordOutput output(input.IsRegularFile() ? OutputBufferBytes : 0, [&](std::size_t records) {
+    recordsOut += records;
+    showSteps();
+  });
   if (!numbered) {
     framesLeft = NoFrameLimit;
-    output = BinaryFile::CreateOrHalt(namedOutput ? parameters[1] : baseParts.Directory + baseParts.Name + ".pmv");
+    output.Start(BinaryFile::CreateOrHalt(namedOutput ? parameters[1] : baseParts.Directory + baseParts.Name + ".pmv"));
   }
   const std::string namePrefix = baseParts.Directory + baseParts.Name.substr(0, 6);
 
@@ -62,17 +85,26 @@ void Pack(const Arguments& parameters) {
         framesLeft = NoFrameLimit;
       }
       ++fileNumber;
-      output = BinaryFile::CreateOrHalt(NumberedName(namePrefix, fileNumber));
+      output.Start(BinaryFile::CreateOrHalt(NumberedName(namePrefix, fileNumber)));
     }
-    packer.PackNext();
-    output.Write(packer.Mask(), packer.MaskBytes());
-    output.Write(packer.Levels(), packer.LevelBytes());
-
-    ConsoleWrite(spinner.Turn());
+    try {
+      packer.PackNext();
+    } catch (const ProgramHalt&) {
+      output.Flush();  // the records before a failed read are on the file before the report
+      throw;
+    }
+    output.Add(packer.Mask(), packer.MaskBytes(), packer.Levels(), packer.LevelBytes());
+    if (CurrentPlatform().BreakPending()) {
+      output.Flush();
+      PollBreak();
+    }
+    ++stepsDue;
+    showSteps();  // a record already out (a pipe or a device takes each at once)
 
     --framesLeft;  // a count of 0 wraps to 65535 here: that file takes the rest
     if (framesLeft == 0 && frame < header.FrameCount) output.Close();
   }
+  output.Flush();
   ConsoleColumnBack();
   ConsoleWriteLine("Done");
 

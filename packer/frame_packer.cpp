@@ -9,16 +9,23 @@ namespace {
 
 // More workers than this only queue up for the same memory.
 constexpr unsigned MostPackerThreads = 4;
-// Small enough for two batches and their records to stay in the caches, large
-// enough that the threads meet only a few hundred times in a 200 MB movie
-// (measured: 1 MiB beats 512 KiB and 4 MiB).
-constexpr std::size_t DefaultBatchBytes = std::size_t{1} << 20;
+// Large enough that the threads meet only about fifty times in a 200 MB movie
+// and this thread's writes keep going (measured, with the writes gathered:
+// 4 MiB beats 2 MiB by a quarter and 8 MiB by a tenth).
+constexpr std::size_t DefaultBatchBytes = std::size_t{4} << 20;
+// Under this the threads' start and their batches' first touch cost more than
+// they save (measured: even at 16 MB, beyond at 26 MB).
+constexpr std::uint64_t DefaultLeastMovieBytes = std::uint64_t{24} << 20;
 
 unsigned ThreadsFor(const BinaryFile& input, const MovieHeader& header, const PackerThreads& threads) {
   const std::uint64_t movieBytes = std::uint64_t{header.FrameCount} * header.FrameBytes();
   // Below two batches the threads would cost more than they save; a pipe
-  // cannot be read at positions.
-  if (threads.Count <= 1 || !input.IsRegularFile() || movieBytes < 2 * std::uint64_t{threads.BatchBytes}) return 1;
+  // cannot be read at positions (and a worker reading it in turn was measured
+  // to add only its hand-over).
+  if (threads.Count <= 1 || !input.IsRegularFile() || movieBytes < 2 * std::uint64_t{threads.BatchBytes} ||
+      movieBytes < threads.LeastMovieBytes) {
+    return 1;
+  }
   return threads.Count;
 }
 
@@ -30,7 +37,8 @@ std::size_t BatchFramesFor(unsigned threadCount, const MovieHeader& header, cons
 }  // namespace
 
 PackerThreads DefaultPackerThreads() {
-  return {std::clamp(std::thread::hardware_concurrency(), 1u, MostPackerThreads), DefaultBatchBytes};
+  return {std::clamp(std::thread::hardware_concurrency(), 1u, MostPackerThreads), DefaultBatchBytes,
+          DefaultLeastMovieBytes};
 }
 
 FramePacker::FramePacker(BinaryFile& input, const MovieHeader& header, PackerThreads threads)
@@ -39,12 +47,15 @@ FramePacker::FramePacker(BinaryFile& input, const MovieHeader& header, PackerThr
       batchCount_((header.FrameCount + batchFrames_ - 1) / batchFrames_), read_(threadCount_),
       coded_(threadCount_ + 1) {
   for (Batch& batch : batches_) {
-    batch.Frames.assign(batchFrames_ * header.FrameBytes(), 0);  // all zero: the frame before the first
+    // Left as they come: the workers read and code every byte before it is used,
+    // spreading the first touch of these pages over the threads.
+    batch.Frames = std::make_unique_for_overwrite<std::uint8_t[]>(batchFrames_ * header.FrameBytes());
     batch.Failures.assign(threadCount_, ReadFailure{0, nullptr});
-    batch.Masks.assign(batchFrames_ * groups_, 0);
-    batch.Levels.assign(batchFrames_ * GatherRoom(groups_), 0);
+    batch.Masks = std::make_unique_for_overwrite<std::uint8_t[]>(batchFrames_ * groups_);
+    batch.Levels = std::make_unique_for_overwrite<std::uint8_t[]>(batchFrames_ * GatherRoom(groups_));
     batch.LevelBytes.assign(batchFrames_, 0);
   }
+  ZeroFrameBeforeFirst();
   if (threadCount_ > 1) StartThreads();
 }
 
@@ -68,6 +79,7 @@ void FramePacker::StartThreads() {
     batchFrames_ = 1;
     batchCount_ = header_.FrameCount;
     for (Batch& batch : batches_) batch.Failures.assign(1, ReadFailure{0, nullptr});
+    ZeroFrameBeforeFirst();
   }
 }
 
@@ -81,6 +93,15 @@ void FramePacker::StopThreads() noexcept {
   }
   for (std::thread& worker : workers_) worker.join();
   workers_.clear();
+}
+
+void FramePacker::ZeroFrameBeforeFirst() {
+  // The first frame is coded against the last slot of the other batch.
+  std::fill_n(LastFrameBefore(0), header_.FrameBytes(), std::uint8_t{0});
+}
+
+std::uint8_t* FramePacker::LastFrameBefore(std::size_t batch) {
+  return batches_[(batch + 1) % 2].Frames.get() + (batchFrames_ - 1) * header_.FrameBytes();
 }
 
 void FramePacker::WorkerLoop(unsigned worker) {
@@ -107,10 +128,11 @@ void FramePacker::ReadShare(unsigned worker, std::size_t batch) {
   const std::size_t frameBytes = header_.FrameBytes();
   target.Failures[worker] = {frames, nullptr};
   for (std::size_t frame = ShareStart(worker, frames); frame < ShareStart(worker + 1, frames); ++frame) {
-    std::uint8_t* slot = target.Frames.data() + frame * frameBytes;
+    std::uint8_t* slot = target.Frames.get() + frame * frameBytes;
     try {
       if (threadCount_ == 1) {
-        ReadChunkFrame(input_, header_, slot);  // in order, so a pipe works too
+        if (!inTurn_) inTurn_ = std::make_unique<FramesInTurn>(input_, header_);
+        inTurn_->ReadNext(slot);  // in order, so a pipe works too
       } else {
         const std::uint64_t movieFrame = std::uint64_t{batch} * batchFrames_ + frame;
         input_.ReadAt(MovieHeaderBytes + movieFrame * frameBytes, slot, frameBytes);
@@ -130,17 +152,17 @@ const FramePacker::ReadFailure& FramePacker::FirstFailure(std::size_t batch) con
 
 void FramePacker::CodeShare(unsigned worker, std::size_t batch) {
   Batch& target = batches_[batch % 2];
-  const std::uint8_t* frames = target.Frames.data();
+  const std::uint8_t* frames = target.Frames.get();
   const std::size_t frameBytes = header_.FrameBytes();
   // The first frame of a batch follows the last of the batch before (all zero before the first).
-  const std::uint8_t* lastBefore = batches_[(batch + 1) % 2].Frames.data() + (batchFrames_ - 1) * frameBytes;
+  const std::uint8_t* lastBefore = LastFrameBefore(batch);
   const std::size_t count = FramesInBatch(batch);
   const std::size_t end = std::min(ShareStart(worker + 1, count), FirstFailure(batch).Frame);
   for (std::size_t frame = ShareStart(worker, count); frame < end; ++frame) {
     const std::uint8_t* current = frames + frame * frameBytes;
-    std::uint8_t* levels = target.Levels.data() + frame * GatherRoom(groups_);
+    std::uint8_t* levels = target.Levels.get() + frame * GatherRoom(groups_);
     const std::size_t changed = GatherChanges(coder_, current, frame == 0 ? lastBefore : current - frameBytes, groups_,
-                                              target.Masks.data() + frame * groups_, levels);
+                                              target.Masks.get() + frame * groups_, levels);
     target.LevelBytes[frame] = PairLevels(coder_, levels, changed);
   }
 }
@@ -161,7 +183,7 @@ void FramePacker::PackNext() {
   if (frame >= failure.Frame) std::rethrow_exception(failure.Error);
   ++frame_;
   const Batch& packed = batches_[batch % 2];
-  mask_ = packed.Masks.data() + frame * groups_;
-  levelsOut_ = packed.Levels.data() + frame * GatherRoom(groups_);
+  mask_ = packed.Masks.get() + frame * groups_;
+  levelsOut_ = packed.Levels.get() + frame * GatherRoom(groups_);
   levelBytesOut_ = packed.LevelBytes[frame];
 }

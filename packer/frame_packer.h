@@ -17,19 +17,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "lib/chunk_movie.h"
+#include "packer/frames_in_turn.h"
 #include "packer/packed_movie.h"
 #include "packer/phase_gate.h"
 
 struct PackerThreads {
-  unsigned Count;          // worker threads reading and coding; 1 = none, this thread does it all
-  std::size_t BatchBytes;  // frames of a batch, in bytes (at least one frame)
+  unsigned Count;                     // worker threads reading and coding; 1 = none, this thread does it all
+  std::size_t BatchBytes;             // frames of a batch, in bytes (at least one frame)
+  std::uint64_t LeastMovieBytes = 0;  // a smaller movie is packed by this thread alone
 };
 
-// The threads for this processor, and a batch that stays in its caches.
+// The threads for this processor, their batch, and the movies worth them.
 PackerThreads DefaultPackerThreads();
 
 class FramePacker {
@@ -60,15 +63,17 @@ class FramePacker {
     std::exception_ptr Error;
   };
   struct Batch {
-    std::vector<std::uint8_t> Frames;
-    std::vector<ReadFailure> Failures;  // one per worker
-    std::vector<std::uint8_t> Masks;    // one mask per frame
-    std::vector<std::uint8_t> Levels;   // GatherRoom bytes per frame
+    std::unique_ptr<std::uint8_t[]> Frames;
+    std::vector<ReadFailure> Failures;       // one per worker
+    std::unique_ptr<std::uint8_t[]> Masks;   // one mask per frame
+    std::unique_ptr<std::uint8_t[]> Levels;  // GatherRoom bytes per frame
     std::vector<std::size_t> LevelBytes;
   };
 
   void StartThreads();
   void StopThreads() noexcept;
+  void ZeroFrameBeforeFirst();
+  std::uint8_t* LastFrameBefore(std::size_t batch);  // the frame the first of this batch follows
   void WorkerLoop(unsigned worker);
   std::size_t FramesInBatch(std::size_t batch) const;
   std::size_t ShareStart(unsigned worker, std::size_t frames) const;
@@ -87,6 +92,7 @@ class FramePacker {
   // Batch b is packed into batches_[b % 2]; the other holds the batch before,
   // whose last frame the first of this one is coded against.
   Batch batches_[2];
+  std::unique_ptr<FramesInTurn> inTurn_;  // without workers, the frames as they are read
 
   // The record handed out, and where it is.
   std::size_t frame_ = 0;  // frames handed out

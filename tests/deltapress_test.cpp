@@ -1,9 +1,11 @@
 #include "packer/deltapress.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <bit>
+#include <csignal>
 #include <filesystem>
 #include <random>
 
@@ -267,6 +269,76 @@ TEST(DeltaPress, AFullDiskEndsWith101) {
   const ToolRun run = Pack({dir.Path("M.CMV"), "/dev/full"});
   EXPECT_EQ(run.ExitCode, 101);
   EXPECT_EQ(run.Console, Header(3, 8, 1) + "\nError 101: Disk write error\n");
+}
+
+// A disk that takes only so many bytes more: writes beyond fail as on a full
+// disk (EFBIG, code 101). The limit and the signal it would raise come back
+// when the object goes.
+class DiskSpace {
+ public:
+  explicit DiskSpace(rlim_t bytes) : previousSignal_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~DiskSpace() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousSignal_);
+  }
+  DiskSpace(const DiskSpace&) = delete;
+  DiskSpace& operator=(const DiskSpace&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*previousSignal_)(int);
+};
+
+// The bytes of each frame's record, from the changes against the frame before.
+std::vector<std::size_t> RecordSizes(const std::vector<Bytes>& frames) {
+  std::vector<std::size_t> sizes;
+  Bytes previous(frames.front().size(), 0);
+  for (const Bytes& frame : frames) {
+    const std::size_t groups = frame.size() / 8;
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < 8 * groups; ++i) changed += frame[i] != previous[i];
+    sizes.push_back(groups + (changed + 1) / 2);
+    previous = frame;
+  }
+  return sizes;
+}
+
+// Records are gathered into large writes; when the disk fills in the middle
+// of one, the file keeps every byte that fitted and the spinner has stepped
+// for exactly the records wholly on it, never for one cut off.
+TEST(DeltaPress, ADiskFillingUpKeepsWhatFittedAndStepsOnlyForWholeRecords) {
+  const std::vector<Bytes> frames = ChangingFrames(60, 255 * 255, 2);
+  const std::vector<std::size_t> sizes = RecordSizes(frames);
+  Bytes packed;
+  {
+    ScratchDir dir;
+    WriteFile(dir.Path("M.CMV"), MovieBytes(60, 255, 255, frames));
+    ASSERT_EQ(Pack({dir.Path("M.CMV")}).ExitCode, 0);
+    packed = ReadFile(dir.Path("M.pmv"));
+  }
+  // Inside the first write, and after a first write of over a megabyte went through.
+  for (const std::size_t space : {std::size_t{100000}, std::size_t{1300000}}) {
+    SCOPED_TRACE(std::to_string(space) + " bytes of space");
+    ASSERT_LT(space, packed.size());
+    unsigned whole = 0;
+    for (std::size_t end = sizes[0]; end <= space; end += sizes[++whole]) {
+    }
+    ScratchDir dir;
+    WriteFile(dir.Path("M.CMV"), MovieBytes(60, 255, 255, frames));
+    ToolRun run{};
+    {
+      const DiskSpace limit(space);
+      run = Pack({dir.Path("M.CMV")});
+    }
+    EXPECT_EQ(run.ExitCode, 101);
+    EXPECT_EQ(run.Console, Header(60, 255, 255) + SpinnerTurns(whole) + "\nError 101: Disk write error\n");
+    EXPECT_EQ(ReadFile(dir.Path("M.pmv")), Bytes(packed.begin(), packed.begin() + static_cast<long>(space)));
+  }
 }
 
 TEST(DeltaPress, AMovieOneByteShortKeepsTheRecordsBeforeItsLastFrame) {

@@ -10,10 +10,29 @@ best_of 20 pack "$BIN/deltapress" "$movie" /dev/null
 best_of 10 file "$BIN/deltapress" "$movie" "$WORK/big.pmv"
 size_mb=$(($(stat -c %s "$movie") / 1000000))
 short_movie="$WORK/short.cmv"
-"$BIN/make_movie" "$short_movie" 330 255 255
+"$BIN/make_movie" "$short_movie" 660 255 255  # large enough for the worker threads too
 measure short "$BIN/deltapress" "$short_movie" /dev/null
 row "deltapress ${size_mb} MB movie vs cat (wall s)" "$pack_wall" "$cat_wall" "$(ratio "$pack_wall" "$cat_wall")" "<= 2"
 row "deltapress ${size_mb} MB movie vs cat, medians (wall s)" "$pack_median" "$cat_median" "$(ratio "$pack_median" "$cat_median")" "(busy machines spread the runs)"
 row "deltapress ${size_mb} MB movie into a file vs cat (wall s)" "$file_wall" "$cat_wall" "$(ratio "$file_wall" "$cat_wall")" "(writes $(($(stat -c %s "$WORK/big.pmv") / 1000000)) MB)"
-row "deltapress peak memory, ${size_mb} MB vs $((size_mb / 10)) MB movie (KiB)" "$pack_rss" "$short_rss" "$(ratio "$pack_rss" "$short_rss")" "flat in movie length"
+# Side by side with the machine's floor, by turns (median of 9 pairs): reading the movie once
+# and writing a file of the PMV's size; through a pipe, passing the movie through a pipe into a file.
+"$BIN/packer/deltapress" "$movie" "$WORK/floor.pmv" >/dev/null
+paired 9 into_file "'$BIN/packer/deltapress' '$movie' '$WORK/big.pmv'" \
+  "cat '$movie' >/dev/null; cat '$WORK/floor.pmv' >'$WORK/copy'"
+paired 9 through_pipe "cat '$movie' | '$BIN/packer/deltapress' /dev/stdin '$WORK/big.pmv'" \
+  "cat '$movie' | cat >'$WORK/copy'"
+small_movie="$WORK/small.cmv"
+"$BIN/bench/make_movie" "$small_movie" 1000 80 50
+"$BIN/packer/deltapress" "$small_movie" "$WORK/small_floor.pmv" >/dev/null
+paired 9 small "'$BIN/packer/deltapress' '$small_movie' '$WORK/small.pmv'" \
+  "cat '$small_movie' >/dev/null; cat '$WORK/small_floor.pmv' >'$WORK/copy'"
+row "deltapress ${size_mb} MB of 255x255 into a file vs cat in >/dev/null; cat out.pmv >copy (wall s, median of 9 pairs)" \
+  "$into_file_ours" "$into_file_peer" "$into_file_ratio" "<= 1.0"
+row "deltapress ${size_mb} MB of 255x255 through a pipe vs cat in, piped into cat >copy (wall s, median of 9 pairs)" \
+  "$through_pipe_ours" "$through_pipe_peer" "$through_pipe_ratio" "<= 1.0"
+row "deltapress 1000 frames of 80x50 into a file vs the same floor (wall s, median of 9 pairs)" \
+  "$small_ours" "$small_peer" "$small_ratio" "<= 1.1"
+rm -f "$WORK/floor.pmv" "$WORK/copy" "$small_movie" "$WORK/small.pmv" "$WORK/small_floor.pmv"
+row "deltapress peak memory, ${size_mb} MB vs $(($(stat -c %s "$short_movie") / 1000000)) MB movie (KiB)" "$pack_rss" "$short_rss" "$(ratio "$pack_rss" "$short_rss")" "flat in movie length"
 rm -f "$movie" "$short_movie" "$WORK/big.pmv"
