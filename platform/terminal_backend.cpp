@@ -4,76 +4,87 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <charconv>
 
+#include "platform/braille_painter.h"
+#include "platform/kitty_painter.h"
+#include "platform/pixel_fit.h"
+#include "platform/sixel_painter.h"
 #include "platform/terminal_guard.h"
 
 namespace {
 
-constexpr char UpperHalfBlock[] = "\u2580";
+// Without a protocol, what looks best on a common terminal.
+constexpr TerminalMode DefaultTextMode = TerminalMode::Braille;
 
-// A terminal cell is about twice as high as wide, so a half block is square.
-// The picture keeps 4:3: Width cells across, Height = Width * 3/8 cells down.
-constexpr int MaxPictureWidth = 2 * ScreenWidth;
+// A begun escape sequence that is not completed within this is the Escape key.
+constexpr std::chrono::milliseconds EscapeKeyWait{100};
 
-void AppendNumber(std::string& out, int value) {
-  char digits[12];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, result.ptr);
-}
+// A cell size to assume for a protocol that was asked for by name, when the
+// terminal tells none.
+constexpr int AssumedCellWidth = 8, AssumedCellHeight = 16;
 
-void AppendRgb(std::string& out, std::uint32_t rgb) {
-  AppendNumber(out, static_cast<int>(rgb >> 16));
-  out += ';';
-  AppendNumber(out, static_cast<int>((rgb >> 8) & 0xFF));
-  out += ';';
-  AppendNumber(out, static_cast<int>(rgb & 0xFF));
-}
+bool IsPixelMode(TerminalMode mode) { return mode == TerminalMode::Kitty || mode == TerminalMode::Sixel; }
 
-std::uint8_t Expand6To8(std::uint8_t value) { return static_cast<std::uint8_t>((value << 2) | (value >> 4)); }
-
-// Box filter from `length` pixels to `count` samples: each sample covers an
-// equal stretch of the picture and weighs every pixel by the part it covers.
-std::vector<std::vector<FilterTap>> BoxFilter(int count, int length) {
-  std::vector<std::vector<FilterTap>> taps(static_cast<std::size_t>(count));
-  const double step = static_cast<double>(length) / count;
-  for (int i = 0; i < count; ++i) {
-    const double from = i * step, to = from + step;
-    for (int pixel = static_cast<int>(from); pixel < length && pixel < to; ++pixel) {
-      const double covered = std::min<double>(pixel + 1, to) - std::max<double>(pixel, from);
-      if (covered > 0) taps[static_cast<std::size_t>(i)].push_back({pixel, static_cast<float>(covered / step)});
-    }
+std::unique_ptr<TerminalPainter> MakePainter(TerminalMode mode) {
+  switch (mode) {
+    case TerminalMode::Kitty:
+      return std::make_unique<KittyPainter>();
+    case TerminalMode::Sixel:
+      return std::make_unique<SixelPainter>();
+    case TerminalMode::Braille:
+      return std::make_unique<BraillePainter>();
+    case TerminalMode::Blocks:
+      break;
   }
-  return taps;
+  return std::make_unique<HalfBlockPainter>();
 }
 
 }  // namespace
 
-TerminalLayout FitPicture(int columns, int rows) {
-  TerminalLayout layout;
-  layout.Columns = std::max(columns, 1);
-  layout.Rows = std::max(rows, 1);
-  layout.Width = std::min({layout.Columns, layout.Rows * 8 / 3, MaxPictureWidth});
-  layout.Width = std::max(layout.Width, 1);
-  layout.Height = std::clamp((layout.Width * 3 + 4) / 8, 1, layout.Rows);
-  layout.Left = (layout.Columns - layout.Width) / 2;
-  layout.Top = (layout.Rows - layout.Height) / 2;
-  return layout;
+TerminalBackend::TerminalBackend(int inputFd, int outputFd, std::optional<TerminalMode> mode)
+    : input_(inputFd), output_(outputFd), askedMode_(mode) {}
+
+// Asks the terminal unless a text mode was named; a named protocol is then
+// used even if the terminal does not say it speaks it.
+void TerminalBackend::ChooseMode() {
+  chosen_ = true;
+  const bool needAnswers = !askedMode_ || IsPixelMode(*askedMode_);
+  if (needAnswers && inputIsTerminal_) {
+    AskTerminal(input_, output_, answers_);
+    answersAwaited_ = !answers_.Answers().Attributes;
+  }
+  const TerminalAnswers& told = answers_.Answers();
+  if (askedMode_) {
+    mode_ = *askedMode_;
+  } else if (told.Kitty) {
+    mode_ = TerminalMode::Kitty;
+  } else if (told.Sixel) {
+    mode_ = TerminalMode::Sixel;
+  } else {
+    mode_ = DefaultTextMode;
+  }
+  text_ = MakePainter(IsPixelMode(mode_) ? DefaultTextMode : mode_);
+  if (IsPixelMode(mode_)) pixels_ = MakePainter(mode_);
 }
 
-TerminalBackend::TerminalBackend(int inputFd, int outputFd) : input_(inputFd), output_(outputFd) {}
-
-TerminalLayout TerminalBackend::CurrentLayout() const {
-  winsize size{};
-  if (::ioctl(output_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-    return FitPicture(size.ws_col, size.ws_row);
+TerminalSize TerminalBackend::CurrentSize() const {
+  TerminalSize size;
+  winsize window{};
+  if ((::ioctl(output_, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) ||
+      (::ioctl(input_, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0)) {
+    size.Columns = window.ws_col;
+    size.Rows = window.ws_row;
+    size.CellWidth = window.ws_xpixel / window.ws_col;
+    size.CellHeight = window.ws_ypixel / window.ws_row;
   }
-  if (::ioctl(input_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-    return FitPicture(size.ws_col, size.ws_row);
+  if (size.CellWidth == 0 || size.CellHeight == 0) {
+    const TerminalAnswers& told = answers_.Answers();
+    const bool named = askedMode_.has_value();
+    size.CellWidth = told.CellWidth > 0 ? told.CellWidth : named ? AssumedCellWidth : 0;
+    size.CellHeight = told.CellHeight > 0 ? told.CellHeight : named ? AssumedCellHeight : 0;
   }
-  return FitPicture(80, 24);
+  return size;
 }
 
 void TerminalBackend::EnterGraphics() {
@@ -86,133 +97,40 @@ void TerminalBackend::EnterGraphics() {
   ArmTerminalGuard(input_, inputIsTerminal_ ? &saved_ : nullptr, inputIsTerminal_ ? &raw : nullptr, output_);
   if (inputIsTerminal_) ::tcsetattr(input_, TCSANOW, &raw);
   inGraphics_ = true;
-  layout_ = {};  // the first picture lays itself out and draws every cell
+  if (!chosen_) ChooseMode();
+  sized_ = false;  // the first picture lays itself out and draws everything
   Write(EnterScreenSequence);
 }
 
 void TerminalBackend::LeaveGraphics() {
   if (!inGraphics_) return;
   inGraphics_ = false;
-  Write(LeaveScreenSequence);
+  std::string leave(painter_ != nullptr ? painter_->Farewell() : std::string_view{});
+  leave += LeaveScreenSequence;
+  Write(leave);
   if (inputIsTerminal_) ::tcsetattr(input_, TCSADRAIN, &saved_);
   DisarmTerminalGuard();
 }
 
 bool TerminalBackend::NeedsRedraw() {
   if (!inGraphics_) return false;
-  if (TakeResumedFromStop()) layout_ = {};  // back from Ctrl-Z on a cleared screen
-  return CurrentLayout() != layout_;
+  if (TakeResumedFromStop()) sized_ = false;  // back from Ctrl-Z on a cleared screen
+  return !sized_ || CurrentSize() != size_;
 }
 
 void TerminalBackend::Present(const std::uint8_t* videoMemory, const Dac& dac) {
   out_.clear();
-  const TerminalLayout layout = CurrentLayout();
-  if (layout != layout_) {
-    layout_ = layout;
-    const std::size_t cellCount = static_cast<std::size_t>(layout.Width) * static_cast<std::size_t>(layout.Height);
-    shownCells_.assign(cellCount, Cell{});
-    shownValid_.assign(cellCount, false);
-    out_ += "\x1b[0m\x1b[2J";
+  const TerminalSize size = CurrentSize();
+  if (!sized_ || size != size_) {
+    size_ = size;
+    sized_ = true;
+    TerminalPainter* next = pixels_ != nullptr && FitPixels(size).Scale > 0 ? pixels_.get() : text_.get();
+    if (painter_ != nullptr && painter_ != next) out_ += painter_->Farewell();
+    painter_ = next;
+    painter_->Resize(size);
   }
-  Sample(videoMemory, dac);
-  AppendChangedCells();
+  painter_->Paint(videoMemory, ColoursOf(dac), out_);
   Write(out_);
-}
-
-// Each half cell shows the mean colour of the part of the picture it covers.
-void TerminalBackend::Sample(const std::uint8_t* videoMemory, const Dac& dac) {
-  float colours[256][3];
-  for (std::size_t i = 0; i < 256; ++i) {
-    colours[i][0] = Expand6To8(dac[i].Red);
-    colours[i][1] = Expand6To8(dac[i].Green);
-    colours[i][2] = Expand6To8(dac[i].Blue);
-  }
-  const std::size_t width = static_cast<std::size_t>(layout_.Width);
-  const std::size_t halves = 2 * static_cast<std::size_t>(layout_.Height);
-  if (columnTaps_.size() != width || rowTaps_.size() != halves) {
-    columnTaps_ = BoxFilter(layout_.Width, ScreenWidth);
-    rowTaps_ = BoxFilter(2 * layout_.Height, ScreenHeight);
-  }
-  // Across first: every picture row becomes `width` colours.
-  narrowRows_.assign(ScreenHeight * width * 3, 0.0f);
-  for (std::size_t y = 0; y < ScreenHeight; ++y) {
-    const std::uint8_t* row = videoMemory + y * ScreenWidth;
-    float* out = &narrowRows_[y * width * 3];
-    for (std::size_t column = 0; column < width; ++column, out += 3) {
-      for (const FilterTap& tap : columnTaps_[column]) {
-        const float* colour = colours[row[tap.Pixel]];
-        out[0] += tap.Weight * colour[0];
-        out[1] += tap.Weight * colour[1];
-        out[2] += tap.Weight * colour[2];
-      }
-    }
-  }
-  // Then down: every half cell from the rows it covers.
-  cells_.assign(width * static_cast<std::size_t>(layout_.Height), Cell{});
-  std::vector<float> sum(width * 3);
-  for (std::size_t half = 0; half < halves; ++half) {
-    std::fill(sum.begin(), sum.end(), 0.0f);
-    for (const FilterTap& tap : rowTaps_[half]) {
-      const float* in = &narrowRows_[static_cast<std::size_t>(tap.Pixel) * width * 3];
-      for (std::size_t i = 0; i < width * 3; ++i) sum[i] += tap.Weight * in[i];
-    }
-    for (std::size_t column = 0; column < width; ++column) {
-      auto channel = [&](std::size_t c) {
-        return static_cast<std::uint32_t>(std::clamp(sum[column * 3 + c] + 0.5f, 0.0f, 255.0f));
-      };
-      const std::uint32_t rgb = channel(0) << 16 | channel(1) << 8 | channel(2);
-      Cell& cell = cells_[half / 2 * width + column];
-      (half % 2 == 0 ? cell.Top : cell.Bottom) = rgb;
-    }
-  }
-}
-
-// Writes the cells that differ from what the terminal shows. The cursor is
-// moved only where a run of changed cells starts, and colours are sent only
-// when they change: a cell with equal halves is a space on its background.
-void TerminalBackend::AppendChangedCells() {
-  constexpr std::uint32_t Unset = 0xFFFFFFFF;
-  std::uint32_t foreground = Unset, background = Unset;
-  for (int row = 0; row < layout_.Height; ++row) {
-    bool cursorHere = false;
-    for (int column = 0; column < layout_.Width; ++column) {
-      const std::size_t index = static_cast<std::size_t>(row * layout_.Width + column);
-      const Cell& cell = cells_[index];
-      if (shownValid_[index] && shownCells_[index] == cell) {
-        cursorHere = false;
-        continue;
-      }
-      if (!cursorHere) {
-        out_ += "\x1b[";
-        AppendNumber(out_, layout_.Top + row + 1);
-        out_ += ';';
-        AppendNumber(out_, layout_.Left + column + 1);
-        out_ += 'H';
-        cursorHere = true;
-      }
-      const bool solid = cell.Top == cell.Bottom;
-      const bool newForeground = !solid && cell.Top != foreground;
-      const bool newBackground = cell.Bottom != background;
-      if (newForeground || newBackground) {
-        out_ += "\x1b[";
-        if (newForeground) {
-          out_ += "38;2;";
-          AppendRgb(out_, cell.Top);
-          foreground = cell.Top;
-          if (newBackground) out_ += ';';
-        }
-        if (newBackground) {
-          out_ += "48;2;";
-          AppendRgb(out_, cell.Bottom);
-          background = cell.Bottom;
-        }
-        out_ += 'm';
-      }
-      out_ += solid ? " " : UpperHalfBlock;
-      shownCells_[index] = cell;
-      shownValid_[index] = true;
-    }
-  }
 }
 
 void TerminalBackend::Write(const std::string& bytes) {
@@ -233,11 +151,34 @@ void TerminalBackend::Write(const std::string& bytes) {
   bytesWritten_ += bytes.size();
 }
 
+// While the terminal's answers are late, what it sends is read here and the
+// answers are taken out, so that only typed bytes count as a key.
+void TerminalBackend::ReadAnswers() {
+  for (;;) {
+    pollfd ready{input_, POLLIN, 0};
+    if (::poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) break;
+    char bytes[256];
+    const ssize_t got = ::read(input_, bytes, sizeof bytes);
+    if (got <= 0) break;
+    const bool hadPart = answers_.PartAnswer();
+    answers_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)));
+    if (!hadPart && answers_.PartAnswer()) partAnswerSince_ = std::chrono::steady_clock::now();
+  }
+  if (answers_.PartAnswer() && std::chrono::steady_clock::now() - partAnswerSince_ > EscapeKeyWait) {
+    answers_.GiveUpPart();
+  }
+  if (answers_.Answers().Attributes && !answers_.PartAnswer()) answersAwaited_ = false;
+}
+
 bool TerminalBackend::KeyAvailable() {
+  if (answersAwaited_ || answers_.PartAnswer()) ReadAnswers();
+  if (answers_.KeyTyped()) return true;
+  if (answersAwaited_ || answers_.PartAnswer()) return false;
   pollfd ready{input_, POLLIN, 0};
   return ::poll(&ready, 1, 0) > 0 && (ready.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 void TerminalBackend::FlushKeyboard() {
+  answers_.ForgetKeys();
   if (::isatty(input_)) ::tcflush(input_, TCIFLUSH);
 }

@@ -1,39 +1,31 @@
 #pragma once
 // The picture in the terminal itself. Graphics mode switches to the
 // alternate screen, hides the cursor and puts the terminal in raw mode
-// without echo (signals stay on, so Ctrl-C still breaks). Every cell is an
-// upper half block in 24-bit colour, its foreground the top pixel and its
-// background the bottom one; the 320x200 picture is fitted to the terminal at
-// 4:3, each cell half averaging the pixels it covers, and only cells that
-// changed since the last picture are written. Text mode puts back the saved
-// terminal settings and the normal screen.
+// without echo (signals stay on, so Ctrl-C still breaks). The first time, the
+// terminal is asked which graphics protocol it speaks (CHUNKMOVIE_TERMINAL
+// decides instead when set): kitty's or sixel show the screen's own pixels,
+// enlarged by whole pixels to 4:3; otherwise text cells show it. Each
+// picture writes only what changed since the one before. Text mode puts back
+// the saved terminal settings and the normal screen.
 
 #include <termios.h>
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/emulated_vga.h"
-
-// Where the picture lands in the terminal, in cells.
-struct TerminalLayout {
-  int Columns = 0, Rows = 0;  // the terminal
-  int Width = 0, Height = 0;  // the picture
-  int Left = 0, Top = 0;      // its top-left cell, 0-based
-  friend bool operator==(const TerminalLayout&, const TerminalLayout&) = default;
-};
-TerminalLayout FitPicture(int columns, int rows);
-
-// One picture pixel's share of a cell half, along one axis.
-struct FilterTap {
-  int Pixel;
-  float Weight;
-};
+#include "platform/half_block_painter.h"
+#include "platform/terminal_answers.h"
+#include "platform/terminal_mode.h"
+#include "platform/terminal_painter.h"
 
 class TerminalBackend final : public ScreenBackend {
  public:
-  TerminalBackend(int inputFd, int outputFd);
+  // `mode`, when given, is used without asking the terminal which protocol it speaks.
+  TerminalBackend(int inputFd, int outputFd, std::optional<TerminalMode> mode = TerminalModeFromEnvironment());
   ~TerminalBackend() override { LeaveGraphics(); }  // never leaves the terminal raw
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
@@ -47,27 +39,29 @@ class TerminalBackend final : public ScreenBackend {
   void FlushKeyboard() override;
 
   std::uint64_t BytesWritten() const { return bytesWritten_; }
+  // The mode in use once graphics mode was entered.
+  TerminalMode Mode() const { return mode_; }
 
  private:
-  struct Cell {
-    std::uint32_t Top = 0, Bottom = 0;  // 0xRRGGBB
-    friend bool operator==(const Cell&, const Cell&) = default;
-  };
-
-  TerminalLayout CurrentLayout() const;
-  void Sample(const std::uint8_t* videoMemory, const Dac& dac);
-  void AppendChangedCells();
+  void ChooseMode();
+  TerminalSize CurrentSize() const;
   void Write(const std::string& bytes);
+  void ReadAnswers();
 
   int input_, output_;
+  std::optional<TerminalMode> askedMode_;
+  bool chosen_ = false;
+  TerminalMode mode_ = TerminalMode::Blocks;
   bool inGraphics_ = false;
   bool inputIsTerminal_ = false;
   termios saved_{};
-  TerminalLayout layout_;
-  std::vector<Cell> cells_, shownCells_;  // row-major, layout_.Width x layout_.Height
-  std::vector<bool> shownValid_;
-  std::vector<std::vector<FilterTap>> columnTaps_, rowTaps_;
-  std::vector<float> narrowRows_;
+  AnswerReader answers_;
+  bool answersAwaited_ = false;
+  std::chrono::steady_clock::time_point partAnswerSince_{};
+  TerminalSize size_;
+  bool sized_ = false;
+  std::unique_ptr<TerminalPainter> pixels_, text_;
+  TerminalPainter* painter_ = nullptr;
   std::string out_;
   std::uint64_t bytesWritten_ = 0;
 };

@@ -1,0 +1,106 @@
+#include "platform/kitty_painter.h"
+
+#include <array>
+#include <cstring>
+
+#include "platform/palette_png.h"
+
+namespace {
+
+constexpr std::size_t ChunkBytes = 4096;  // of base64 text per command, as the protocol allows
+
+constexpr char Farewell[] = "\x1b_Ga=d,d=I,i=7013,q=2\x1b\\";
+
+}  // namespace
+
+void AppendBase64(std::string& out, const std::uint8_t* bytes, std::size_t count) {
+  static constexpr char Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::size_t i = 0;
+  for (; i + 3 <= count; i += 3) {
+    const std::uint32_t group = static_cast<std::uint32_t>(bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2]);
+    out += Digits[group >> 18];
+    out += Digits[(group >> 12) & 63];
+    out += Digits[(group >> 6) & 63];
+    out += Digits[group & 63];
+  }
+  if (i < count) {
+    const std::uint32_t group = static_cast<std::uint32_t>(bytes[i] << 16 | (i + 1 < count ? bytes[i + 1] << 8 : 0));
+    out += Digits[group >> 18];
+    out += Digits[(group >> 12) & 63];
+    out += i + 1 < count ? Digits[(group >> 6) & 63] : '=';
+    out += '=';
+  }
+}
+
+void KittyPainter::Resize(const TerminalSize& size) {
+  fit_ = FitPixels(size);
+  rowOfDevice_.resize(static_cast<std::size_t>(fit_.Height));
+  for (int y = 0; y < fit_.Height; ++y) rowOfDevice_[static_cast<std::size_t>(y)] = ScreenRowOf(y, fit_.Height);
+  shown_.Forget();
+  whole_ = true;
+}
+
+std::string_view KittyPainter::Farewell() const { return {::Farewell, sizeof ::Farewell - 1}; }
+
+void KittyPainter::Paint(const std::uint8_t* pixels, const ScreenColours& colours, std::string& out) {
+  const std::vector<DeviceRect> changes = shown_.Changes(pixels, colours, fit_, false);
+  std::string keys;
+  if (whole_) {
+    whole_ = false;
+    out += Farewell();
+    out += "\x1b[0m\x1b[2J";
+    AppendCursorTo(out, fit_.Top, fit_.Left);
+    keys = "a=T,i=7013,p=1,f=100,C=1,q=2";
+    AppendPicture(pixels, colours, {0, 0, fit_.Width, fit_.Height}, keys, out);
+    return;
+  }
+  for (const DeviceRect& rect : changes) {
+    keys = "a=f,r=1,i=7013,f=100,X=1,q=2,x=";
+    AppendNumber(keys, rect.Left);
+    keys += ",y=";
+    AppendNumber(keys, rect.Top);
+    AppendPicture(pixels, colours, rect, keys, out);
+  }
+}
+
+void KittyPainter::AppendPicture(const std::uint8_t* pixels, const ScreenColours& colours, const DeviceRect& rect,
+                                 std::string& keys, std::string& out) {
+  const int width = rect.Right - rect.Left, height = rect.Bottom - rect.Top;
+  std::array<int, 256> compact;
+  compact.fill(-1);
+  std::vector<std::uint32_t> palette;
+  indices_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* line = &indices_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
+    const int screenRow = rowOfDevice_[static_cast<std::size_t>(rect.Top + y)];
+    if (y > 0 && screenRow == rowOfDevice_[static_cast<std::size_t>(rect.Top + y - 1)]) {
+      std::memcpy(line, line - width, static_cast<std::size_t>(width));
+      continue;
+    }
+    const std::uint8_t* row = pixels + static_cast<std::size_t>(screenRow) * ScreenWidth;
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t index = row[(rect.Left + x) / fit_.Scale];
+      if (compact[index] < 0) {
+        compact[index] = static_cast<int>(palette.size());
+        palette.push_back(colours[index]);
+      }
+      line[x] = static_cast<std::uint8_t>(compact[index]);
+    }
+  }
+  png_.clear();
+  PalettePng::Append(png_, width, height, palette, indices_);
+
+  std::string text;
+  AppendBase64(text, reinterpret_cast<const std::uint8_t*>(png_.data()), png_.size());
+  for (std::size_t at = 0; at < text.size() || at == 0; at += ChunkBytes) {
+    const bool last = at + ChunkBytes >= text.size();
+    out += "\x1b_G";
+    if (at == 0) {
+      out += keys;
+      out += ',';
+    }
+    out += last ? "m=0;" : "m=1;";
+    out.append(text, at, ChunkBytes);
+    out += "\x1b\\";
+  }
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The screen as pixels through the terminal graphics protocol of APC "G"
+// commands, enlarged by whole pixels to 4:3. The first picture after a resize
+// is sent whole as one image, placed at its top-left cell without moving the
+// cursor; after that every change is written into the image's frame as a
+// rectangle, so only what changed is sent. Pictures travel as palette PNG,
+// base64 in chunks, and the terminal is asked not to answer.
+
+#include "platform/pixel_changes.h"
+#include "platform/terminal_painter.h"
+
+inline constexpr int KittyImageId = 7013;
+
+class KittyPainter final : public TerminalPainter {
+ public:
+  void Resize(const TerminalSize& size) override;
+  void Paint(const std::uint8_t* pixels, const ScreenColours& colours, std::string& out) override;
+  std::string_view Farewell() const override;
+  const PixelFit& Fit() const { return fit_; }
+
+ private:
+  void AppendPicture(const std::uint8_t* pixels, const ScreenColours& colours, const DeviceRect& rect,
+                     std::string& keys, std::string& out);
+
+  PixelFit fit_;
+  std::vector<int> rowOfDevice_;
+  ShownScreen shown_;
+  bool whole_ = true;
+  std::vector<std::uint8_t> indices_;
+  std::string png_;
+};
+
+void AppendBase64(std::string& out, const std::uint8_t* bytes, std::size_t count);

@@ -1,0 +1,21 @@
+#include "platform/pixel_fit.h"
+
+#include <algorithm>
+
+PixelFit FitPixels(const TerminalSize& size) {
+  PixelFit fit;
+  if (size.CellWidth <= 0 || size.CellHeight <= 0) return fit;
+  const int across = size.Columns * size.CellWidth;
+  const int down = (size.Rows - 1) * size.CellHeight;
+  fit.Scale = std::max(0, std::min(across / ScreenWidth, down / 240));
+  if (fit.Scale == 0) return fit;
+  fit.Width = ScreenWidth * fit.Scale;
+  fit.Height = 240 * fit.Scale;
+  fit.CellWidth = size.CellWidth;
+  fit.CellHeight = size.CellHeight;
+  const int columns = (fit.Width + size.CellWidth - 1) / size.CellWidth;
+  const int rows = (fit.Height + size.CellHeight - 1) / size.CellHeight;
+  fit.Left = (size.Columns - columns) / 2;
+  fit.Top = std::max(0, (size.Rows - 1 - rows) / 2);
+  return fit;
+}

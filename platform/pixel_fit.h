@@ -1,0 +1,22 @@
+#pragma once
+// Where a graphics protocol's picture lands: the 320x200 screen enlarged by
+// whole pixels to 4:3, as large as the terminal allows. Across, every screen
+// pixel becomes Scale device pixels; down, the 200 rows fill 240 x Scale
+// device rows, each screen row taking the device rows whose centre falls on
+// it (Scale x 6/5 on average), so every device pixel shows exactly one screen
+// pixel. The picture starts at a cell and is centred; it keeps off the last
+// row, where a picture would scroll the terminal.
+
+#include "platform/terminal_painter.h"
+
+struct PixelFit {
+  int Scale = 0;              // 0: the terminal is too small or its cell size unknown
+  int Width = 0, Height = 0;  // in device pixels
+  int Left = 0, Top = 0;      // the top-left cell, 0-based
+  int CellWidth = 0, CellHeight = 0;
+  friend bool operator==(const PixelFit&, const PixelFit&) = default;
+};
+PixelFit FitPixels(const TerminalSize& size);
+
+// The screen row shown on a device row of a picture `height` device rows high.
+inline int ScreenRowOf(int deviceRow, int height) { return (2 * deviceRow + 1) * ScreenHeight / (2 * height); }

@@ -1,0 +1,52 @@
+#pragma once
+// Asking the terminal what it can show. Three questions go out at once: a
+// graphics-protocol query for a tiny image (a terminal that speaks the
+// protocol answers "OK"), the cell size in pixels, and the primary device
+// attributes, which every terminal answers and answers last (attribute 4
+// is sixel graphics). A terminal that does not answer in time is taken to
+// speak no protocol; its answers may still come later, mixed into the keys,
+// and are then taken out of them, so they never count as a keystroke.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+inline constexpr char TerminalQuestions[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[c";
+
+// How long the questions are waited for.
+inline constexpr std::chrono::milliseconds AnswerTimeout{120};
+
+struct TerminalAnswers {
+  bool Kitty = false;               // the graphics query was answered "OK"
+  bool Sixel = false;               // device attribute 4
+  bool Attributes = false;          // the device attributes came: nothing else will
+  int CellWidth = 0, CellHeight = 0;  // pixels, 0 when not told
+};
+
+// Takes the answers out of the bytes coming from the terminal. Everything
+// else in them is typed.
+class AnswerReader {
+ public:
+  void Feed(std::string_view bytes);
+  const TerminalAnswers& Answers() const { return answers_; }
+  // Bytes that are no answer came.
+  bool KeyTyped() const { return keyTyped_; }
+  void ForgetKeys() { keyTyped_ = false; }
+  // An escape sequence has begun and not ended: it may be an answer, or the
+  // Escape key when nothing follows it.
+  bool PartAnswer() const { return !pending_.empty(); }
+  // Counts a begun sequence that was not completed as typed.
+  void GiveUpPart();
+
+ private:
+  void Take();
+  void Understand(std::string_view sequence);
+
+  TerminalAnswers answers_;
+  bool keyTyped_ = false;
+  std::string pending_;
+};
+
+// Sends the questions and reads the answers until the device attributes
+// came or the time-out passed; `reader` keeps whatever comes later.
+void AskTerminal(int inputFd, int outputFd, AnswerReader& reader);

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "platform/braille_painter.h"
+#include "platform/terminal_answers.h"
+#include "platform/terminal_backend.h"
+#include "tests/test_terminal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// --- The answers, taken out of what the terminal sends ---
+
+struct AnswerCase {
+  const char* Name;
+  std::string Bytes;
+  bool Kitty, Sixel, Attributes;
+  int CellWidth, CellHeight;
+  bool KeyTyped, PartAnswer;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.Name; }
+
+class Answers : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(Answers, AreToldApartFromKeys) {
+  const AnswerCase& c = GetParam();
+  for (const bool byteByByte : {false, true}) {
+    AnswerReader reader;
+    if (byteByByte) {
+      for (char byte : c.Bytes) reader.Feed(std::string_view(&byte, 1));
+    } else {
+      reader.Feed(c.Bytes);
+    }
+    const TerminalAnswers& told = reader.Answers();
+    EXPECT_EQ(told.Kitty, c.Kitty);
+    EXPECT_EQ(told.Sixel, c.Sixel);
+    EXPECT_EQ(told.Attributes, c.Attributes);
+    EXPECT_EQ(told.CellWidth, c.CellWidth);
+    EXPECT_EQ(told.CellHeight, c.CellHeight);
+    EXPECT_EQ(reader.KeyTyped(), c.KeyTyped);
+    EXPECT_EQ(reader.PartAnswer(), c.PartAnswer);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, Answers,
+    testing::Values(
+        AnswerCase{"GraphicsProtocol", "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", true, false, true, 0, 0, false, false},
+        AnswerCase{"ProtocolRefused", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62c", false, false, true, 0, 0, false, false},
+        AnswerCase{"SixelAndCellSize", "\x1b[6;20;10t\x1b[?63;1;2;4;6c", false, true, true, 10, 20, false, false},
+        AnswerCase{"FortyIsNotFour", "\x1b[?62;40;44c", false, false, true, 0, 0, false, false},
+        AnswerCase{"NoAnswerYet", "", false, false, false, 0, 0, false, false},
+        AnswerCase{"AnswerBegun", "\x1b[?6", false, false, false, 0, 0, false, true},
+        AnswerCase{"KeysAroundAnAnswer", "q\x1b[?1;2cx", false, false, true, 0, 0, true, false},
+        AnswerCase{"ArrowKey", "\x1b[A", false, false, false, 0, 0, true, false},
+        AnswerCase{"AltKey", "\x1bq", false, false, false, 0, 0, true, false}),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.Name); });
+
+// --- A fake terminal on the far side of a pseudo-terminal ---
+
+class FakeTerminal {
+ public:
+  // `answer` is sent once the device attributes are asked for; empty: never answers.
+  FakeTerminal(std::string answer, unsigned short columns = 100, unsigned short rows = 40, unsigned short cellWidth = 0,
+               unsigned short cellHeight = 0)
+      : answer_(std::move(answer)) {
+    winsize size{rows, columns, static_cast<unsigned short>(columns * cellWidth),
+                 static_cast<unsigned short>(rows * cellHeight)};
+    ok_ = ::openpty(&master_, &slave_, nullptr, nullptr, &size) == 0;
+    if (ok_) reader_ = std::thread([this] { Serve(); });
+  }
+  ~FakeTerminal() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    ::close(master_);
+    ::close(slave_);
+  }
+  bool Ok() const { return ok_; }
+  int Slave() const { return slave_; }
+  void Type(std::string_view bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
+  void Resize(unsigned short columns, unsigned short rows) {
+    winsize size{rows, columns, 0, 0};
+    ::ioctl(master_, TIOCSWINSZ, &size);
+  }
+  // Everything the program wrote so far, once it has been quiet for a moment.
+  std::string Written() {
+    std::this_thread::sleep_for(50ms);
+    std::lock_guard lock(mutex_);
+    return written_;
+  }
+  std::string TakeWritten() {
+    std::string text = Written();
+    std::lock_guard lock(mutex_);
+    written_.erase(0, text.size());
+    return text;
+  }
+
+ private:
+  void Serve() {
+    bool answered = false;
+    while (!stop_) {
+      pollfd ready{master_, POLLIN, 0};
+      if (::poll(&ready, 1, 5) <= 0) continue;
+      char bytes[65536];
+      const ssize_t got = ::read(master_, bytes, sizeof bytes);
+      if (got <= 0) continue;
+      std::lock_guard lock(mutex_);
+      written_.append(bytes, static_cast<std::size_t>(got));
+      if (!answered && !answer_.empty() && written_.find("\x1b[c") != std::string::npos) {
+        Type(answer_);
+        answered = true;
+      }
+    }
+  }
+
+  std::string answer_;
+  int master_ = -1, slave_ = -1;
+  bool ok_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+  std::mutex mutex_;
+  std::string written_;
+};
+
+struct DetectionCase {
+  const char* Name;
+  std::string Answer;
+  TerminalMode Expected;
+  std::string DrawnWith;  // a part of what the first picture writes
+};
+
+void PrintTo(const DetectionCase& c, std::ostream* out) { *out << c.Name; }
+
+class Detection : public testing::TestWithParam<DetectionCase> {};
+
+TEST_P(Detection, ChoosesWhatTheTerminalSpeaksWithinTheTimeLimit) {
+  const DetectionCase& c = GetParam();
+  FakeTerminal terminal(c.Answer, 100, 40, 10, 20);
+  ASSERT_TRUE(terminal.Ok());
+  TerminalBackend backend(terminal.Slave(), terminal.Slave(), std::nullopt);
+  const auto start = std::chrono::steady_clock::now();
+  backend.EnterGraphics();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(backend.Mode(), c.Expected);
+  EXPECT_LT(took, 200ms);
+  if (c.Answer.empty()) {
+    EXPECT_GE(took, AnswerTimeout);
+  }
+  std::vector<std::uint8_t> screen(ScreenBytes, 0);
+  backend.Present(screen.data(), DefaultVgaPalette());
+  EXPECT_FALSE(backend.KeyAvailable());
+  backend.LeaveGraphics();
+  const std::string written = terminal.Written();
+  EXPECT_NE(written.find(TerminalQuestions), std::string::npos);
+  EXPECT_NE(written.find(c.DrawnWith), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, Detection,
+    testing::Values(DetectionCase{"GraphicsProtocol", "\x1b_Gi=31;OK\x1b\\\x1b[?62;4c", TerminalMode::Kitty, "\x1b_Ga=T"},
+                    DetectionCase{"Sixel", "\x1b[?62;4;22c", TerminalMode::Sixel, "\x1bP9;1q"},
+                    DetectionCase{"NoGraphics", "\x1b[?1;2c", TerminalMode::Braille, "\x1b[0m\x1b[2J"},
+                    DetectionCase{"NeverAnswers", "", TerminalMode::Braille, "\x1b[0m\x1b[2J"}),
+    [](const testing::TestParamInfo<DetectionCase>& info) { return std::string(info.param.Name); });
+
+TEST(Detection, ANamedTextModeAsksNothing) {
+  FakeTerminal terminal("\x1b_Gi=31;OK\x1b\\\x1b[?62;4c");
+  ASSERT_TRUE(terminal.Ok());
+  TerminalBackend backend(terminal.Slave(), terminal.Slave(), TerminalMode::Blocks);
+  backend.EnterGraphics();
+  std::vector<std::uint8_t> screen(ScreenBytes, 15);
+  backend.Present(screen.data(), DefaultVgaPalette());
+  backend.LeaveGraphics();
+  EXPECT_EQ(backend.Mode(), TerminalMode::Blocks);
+  const std::string written = terminal.Written();
+  EXPECT_EQ(written.find("\x1b[c"), std::string::npos);
+  EXPECT_NE(written.find("48;2;255;255;255m"), std::string::npos);
+}
+
+// Answers that come after the time-out are no keystroke; typed bytes are,
+// and so is an Escape that nothing follows.
+TEST(Detection, LateAnswersAreNoKeys) {
+  FakeTerminal terminal("");
+  ASSERT_TRUE(terminal.Ok());
+  TerminalBackend backend(terminal.Slave(), terminal.Slave(), std::nullopt);
+  backend.EnterGraphics();
+  terminal.Type("\x1b[6;20;10t\x1b[?62;");
+  std::this_thread::sleep_for(30ms);
+  EXPECT_FALSE(backend.KeyAvailable());
+  terminal.Type("4c");
+  std::this_thread::sleep_for(30ms);
+  EXPECT_FALSE(backend.KeyAvailable());
+  terminal.Type("q");
+  std::this_thread::sleep_for(30ms);
+  EXPECT_TRUE(backend.KeyAvailable());
+  backend.FlushKeyboard();
+  EXPECT_FALSE(backend.KeyAvailable());
+  backend.LeaveGraphics();
+}
+
+TEST(Detection, AnEscapeKeyWhileAnswersAreLateIsAKey) {
+  FakeTerminal terminal("");
+  ASSERT_TRUE(terminal.Ok());
+  TerminalBackend backend(terminal.Slave(), terminal.Slave(), std::nullopt);
+  backend.EnterGraphics();
+  terminal.Type("\x1b");
+  std::this_thread::sleep_for(30ms);
+  EXPECT_FALSE(backend.KeyAvailable());  // it may still become an answer
+  std::this_thread::sleep_for(150ms);
+  EXPECT_TRUE(backend.KeyAvailable());
+  backend.LeaveGraphics();
+}
+
+// --- Resizing ---
+
+std::vector<std::uint8_t> BlockScreen(int block) {
+  std::mt19937 random(7);
+  std::vector<std::uint8_t> screen(ScreenBytes);
+  std::vector<std::uint8_t> blocks(ScreenBytes);
+  for (auto& value : blocks) value = random() % 2 ? 255 : 0;
+  for (int y = 0; y < ScreenHeight; ++y) {
+    for (int x = 0; x < ScreenWidth; ++x) {
+      screen[static_cast<std::size_t>(y * ScreenWidth + x)] = blocks[static_cast<std::size_t>(y / block * ScreenWidth + x / block)];
+    }
+  }
+  return screen;
+}
+
+int WrongDots(const TestTerminal& shown, int columns, int rows, const std::vector<std::uint8_t>& screen,
+              const ScreenColours& colours) {
+  const BrailleLayout layout = FitBraille(columns, rows);
+  int wrong = 0;
+  for (int y = 0; y < ScreenHeight; y += layout.Fraction) {
+    for (int x = 0; x < ScreenWidth; x += layout.Fraction) {
+      const int dotX = x / layout.Fraction, dotY = y / layout.Fraction;
+      const TestTerminal::Cell& cell = shown.At(layout.Top + dotY / 4, layout.Left + dotX / 2);
+      const bool inked = cell.Glyph != U' ' && ((cell.Glyph - 0x2800) & BrailleDotBit(dotX % 2, dotY % 4)) != 0;
+      if ((inked ? cell.Ink : cell.Paper) != colours[screen[static_cast<std::size_t>(y * ScreenWidth + x)]]) ++wrong;
+    }
+  }
+  return wrong;
+}
+
+TEST(TerminalResize, TheWholePictureIsDrawnAgainAtTheNewSize) {
+  FakeTerminal terminal("", 160, 50);
+  ASSERT_TRUE(terminal.Ok());
+  TerminalBackend backend(terminal.Slave(), terminal.Slave(), TerminalMode::Braille);
+  backend.EnterGraphics();
+  Dac dac = DefaultVgaPalette();
+  dac[255] = {63, 63, 63};
+  const ScreenColours colours = ColoursOf(dac);
+  const std::vector<std::uint8_t> screen = BlockScreen(2);
+  backend.Present(screen.data(), dac);
+  TestTerminal large(160, 50);
+  large.Feed(terminal.TakeWritten());
+  EXPECT_EQ(WrongDots(large, 160, 50, screen, colours), 0);
+  EXPECT_FALSE(backend.NeedsRedraw());
+
+  terminal.Resize(80, 25);
+  EXPECT_TRUE(backend.NeedsRedraw());
+  backend.Present(screen.data(), dac);
+  EXPECT_FALSE(backend.NeedsRedraw());
+  TestTerminal small(80, 25);
+  small.Feed(terminal.TakeWritten());
+  EXPECT_EQ(small.NotUnderstood(), 0);
+  EXPECT_EQ(WrongDots(small, 80, 25, screen, colours), 0);
+  backend.LeaveGraphics();
+}
+
+// A terminal too small for the picture's pixels shows it in text cells, and
+// its pixels again once it is large enough; the image is removed meanwhile.
+TEST(TerminalResize, PixelsGiveWayToTextCellsInATinyTerminal) {
+  FakeTerminal terminal("\x1b_Gi=31;OK\x1b\\\x1b[?62c", 100, 40, 10, 20);
+  ASSERT_TRUE(terminal.Ok());
+  TerminalBackend backend(terminal.Slave(), terminal.Slave(), std::nullopt);
+  backend.EnterGraphics();
+  ASSERT_EQ(backend.Mode(), TerminalMode::Kitty);
+  const std::vector<std::uint8_t> screen = BlockScreen(4);
+  Dac dac = DefaultVgaPalette();
+  dac[255] = {63, 63, 63};
+  backend.Present(screen.data(), dac);
+  EXPECT_NE(terminal.TakeWritten().find("\x1b_Ga=T"), std::string::npos);
+  winsize tiny{10, 30, 300, 200};
+  ::ioctl(terminal.Slave(), TIOCSWINSZ, &tiny);
+  backend.Present(screen.data(), dac);
+  const std::string text = terminal.TakeWritten();
+  EXPECT_NE(text.find("\x1b_Ga=d,d=I"), std::string::npos);
+  TestTerminal shown(30, 10);
+  shown.Feed(text.substr(text.find("\x1b[0m\x1b[2J")));
+  EXPECT_EQ(shown.NotUnderstood(), 0);
+  EXPECT_GE(shown.At(5, 10).Glyph, U'\u2800');  // braille
+  EXPECT_LE(shown.At(5, 10).Glyph, U'\u28FF');
+  winsize large{40, 100, 1000, 800};
+  ::ioctl(terminal.Slave(), TIOCSWINSZ, &large);
+  backend.Present(screen.data(), dac);
+  EXPECT_NE(terminal.TakeWritten().find("\x1b_Ga=T"), std::string::npos);
+  backend.LeaveGraphics();
+  EXPECT_NE(terminal.Written().find("\x1b_Ga=d,d=I"), std::string::npos);
+}
+
+}  // namespace
