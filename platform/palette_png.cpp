@@ -51,7 +51,7 @@ void PalettePng::Append(std::string& out, int width, int height, const std::vect
   AppendBigEndian(header, static_cast<std::uint32_t>(width));
   AppendBigEndian(header, static_cast<std::uint32_t>(height));
   header += static_cast<char>(depth);
-  header += '\3';                // palette colours
+  header += '\3';              // palette colours
   header.append("\0\0\0", 3);  // deflate, adaptive filters, no interlace
   std::string palette;
   for (std::uint32_t rgb : colours) {

@@ -5,7 +5,8 @@
 
 std::vector<int> DeviceRowStarts(int height) {
   std::vector<int> starts(ScreenHeight + 1, height);
-  for (int device = height - 1; device >= 0; --device) starts[static_cast<std::size_t>(ScreenRowOf(device, height))] = device;
+  for (int device = height - 1; device >= 0; --device)
+    starts[static_cast<std::size_t>(ScreenRowOf(device, height))] = device;
   return starts;
 }
 

@@ -109,7 +109,8 @@ void AskTerminal(int inputFd, int outputFd, AnswerReader& reader) {
   }
   const auto deadline = std::chrono::steady_clock::now() + AnswerTimeout;
   while (!reader.Answers().Attributes) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;
     pollfd ready{inputFd, POLLIN, 0};
     const int polled = ::poll(&ready, 1, static_cast<int>(left.count()) + 1);

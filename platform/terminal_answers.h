@@ -17,9 +17,9 @@ inline constexpr char TerminalQuestions[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAA
 inline constexpr std::chrono::milliseconds AnswerTimeout{120};
 
 struct TerminalAnswers {
-  bool Kitty = false;               // the graphics query was answered "OK"
-  bool Sixel = false;               // device attribute 4
-  bool Attributes = false;          // the device attributes came: nothing else will
+  bool Kitty = false;                 // the graphics query was answered "OK"
+  bool Sixel = false;                 // device attribute 4
+  bool Attributes = false;            // the device attributes came: nothing else will
   int CellWidth = 0, CellHeight = 0;  // pixels, 0 when not told
 };
 

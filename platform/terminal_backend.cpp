@@ -128,6 +128,7 @@ void TerminalBackend::Present(const std::uint8_t* videoMemory, const Dac& dac) {
     if (painter_ != nullptr && painter_ != next) out_ += painter_->Farewell();
     painter_ = next;
     painter_->Resize(size);
+    SetGuardFarewell(painter_->Farewell());
   }
   painter_->Paint(videoMemory, ColoursOf(dac), out_);
   Write(out_);

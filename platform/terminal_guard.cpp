@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -20,6 +21,8 @@ bool haveSettings = false;
 termios savedSettings{};
 termios rawSettings{};
 volatile sig_atomic_t resumed = 0;
+char farewell[64];
+std::size_t farewellLength = 0;
 
 constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 struct sigaction previousActions[sizeof(FatalSignals) / sizeof(FatalSignals[0])];
@@ -43,13 +46,18 @@ void WriteSequence(const char* bytes, std::size_t length) {
   (void)ignored;
 }
 
+void WriteLeaving() {
+  WriteSequence(farewell, farewellLength);
+  WriteSequence(LeaveScreenSequence, sizeof LeaveScreenSequence - 1);
+}
+
 // Ctrl-Z: the terminal is given back, the program stops as it would have,
 // and when it continues the terminal is taken again and the picture redrawn.
 extern "C" void OnStopSignal(int) {
   const int savedErrno = errno;
   if (armed) {
     if (haveSettings) tcsetattr(guardedInput, TCSANOW, &savedSettings);
-    WriteSequence(LeaveScreenSequence, sizeof LeaveScreenSequence - 1);
+    WriteLeaving();
   }
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
@@ -117,8 +125,17 @@ void ArmTerminalGuard(int inputFd, const termios* saved, const termios* raw, int
     rawSettings = *raw;
   }
   resumed = 0;
+  farewellLength = 0;
   InstallFatalHandlers();
   armed = 1;
+}
+
+void SetGuardFarewell(std::string_view bytes) {
+  const sig_atomic_t wasArmed = armed;
+  armed = 0;  // never written half changed from a signal handler
+  farewellLength = std::min(bytes.size(), sizeof farewell - 1);
+  std::copy_n(bytes.data(), farewellLength, farewell);
+  armed = wasArmed;
 }
 
 void DisarmTerminalGuard() {
@@ -130,7 +147,7 @@ void RestoreTerminalNow() {
   if (!armed) return;
   armed = 0;
   if (haveSettings) tcsetattr(guardedInput, TCSANOW, &savedSettings);
-  WriteSequence(LeaveScreenSequence, sizeof LeaveScreenSequence - 1);
+  WriteLeaving();
 }
 
 bool TakeResumedFromStop() {

@@ -9,9 +9,14 @@
 
 #include <termios.h>
 
+#include <string_view>
+
 // Remembers the settings to put back and the raw ones to take again after a
 // stop; both are null when input is no terminal.
 void ArmTerminalGuard(int inputFd, const termios* saved, const termios* raw, int outputFd);
+// Bytes written before the screen is left, while armed (what the terminal
+// keeps besides its cells, such as an image); at most 63 of them count.
+void SetGuardFarewell(std::string_view bytes);
 // The backend has restored the terminal itself.
 void DisarmTerminalGuard();
 // Puts the terminal back if it is still altered; safe inside a signal handler.

@@ -9,7 +9,7 @@
 #include <vector>
 
 struct TextCell {
-  char32_t Glyph = U' ';  // a space shows its paper alone; its ink is then 0
+  char32_t Glyph = U' ';             // a space shows its paper alone; its ink is then 0
   std::uint32_t Ink = 0, Paper = 0;  // 0xRRGGBB
   friend bool operator==(const TextCell&, const TextCell&) = default;
 };

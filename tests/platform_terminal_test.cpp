@@ -89,8 +89,14 @@ TEST_F(TerminalIntoFile, OnlyChangedCellsAreWrittenAgain) {
 
 enum class Ending { Normal, Break, SecondBreak, Exit, KeyFlush, Stop };
 
-[[noreturn]] void PlayOnTerminal(Ending ending, ScreenChoice choice) {
+// `mode` names the terminal's drawing mode; null leaves it to the terminal's answers.
+[[noreturn]] void PlayOnTerminal(Ending ending, ScreenChoice choice, const char* mode) {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) ::unsetenv(name);
+  if (mode != nullptr) {
+    ::setenv(TerminalModeVariable, mode, 1);
+  } else {
+    ::unsetenv(TerminalModeVariable);
+  }
   static std::unique_ptr<Platform> platform = MakeHostPlatform(choice);
   const int code = RunProgram(*platform, [&] {
     InitDisplay();
@@ -134,8 +140,21 @@ enum class Ending { Normal, Break, SecondBreak, Exit, KeyFlush, Stop };
 // one byte every 50 ms, after `firstKeyAfter`.
 TerminalRun RunOnPseudoTerminal(Ending ending, const std::string& typed, ScreenChoice choice = ScreenChoice::Terminal,
                                 Wiring wiring = Wiring::Terminal,
-                                std::chrono::milliseconds firstKeyAfter = std::chrono::milliseconds(0)) {
-  return RunOnPseudoTerminal([&] { PlayOnTerminal(ending, choice); }, wiring, Typing{typed, firstKeyAfter});
+                                std::chrono::milliseconds firstKeyAfter = std::chrono::milliseconds(0),
+                                const char* mode = "blocks") {
+  return RunOnPseudoTerminal([&] { PlayOnTerminal(ending, choice, mode); }, wiring, Typing{typed, firstKeyAfter});
+}
+
+// True when a picture was drawn after `from` in the named mode (null: the default, braille).
+bool DrewPicture(const std::string& output, std::size_t from, const char* mode) {
+  const std::string_view name = mode == nullptr ? "braille" : mode;
+  if (name == "kitty") return output.find("\x1b_Ga=T", from) != std::string::npos;
+  if (name == "sixel") return output.find("\x1bP9;1q", from) != std::string::npos;
+  if (name == "blocks") return output.find("\u2580", from) != std::string::npos;
+  for (const char* braille : {"\xe2\xa0", "\xe2\xa1", "\xe2\xa2", "\xe2\xa3"}) {  // U+2800 to U+28FF
+    if (output.find(braille, from) != std::string::npos) return true;
+  }
+  return false;
 }
 
 struct EndingCase {
@@ -148,11 +167,13 @@ struct EndingCase {
 
 void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.Name; }
 
-class TerminalEnding : public testing::TestWithParam<EndingCase> {};
+class TerminalEnding : public testing::TestWithParam<std::tuple<EndingCase, const char*>> {};
 
+// Every ending, in every drawing mode.
 TEST_P(TerminalEnding, LeavesTheTerminalAsItWas) {
-  const EndingCase& c = GetParam();
-  const TerminalRun run = RunOnPseudoTerminal(c.How, c.Typed);
+  const auto& [c, mode] = GetParam();
+  const TerminalRun run =
+      RunOnPseudoTerminal(c.How, c.Typed, ScreenChoice::Terminal, Wiring::Terminal, std::chrono::milliseconds(0), mode);
   EXPECT_EQ(run.ExitCode, c.ExitCode);
   const std::size_t entered = run.Output.find(EnterScreen);
   const std::size_t left = run.Output.rfind(LeaveScreen);
@@ -160,7 +181,10 @@ TEST_P(TerminalEnding, LeavesTheTerminalAsItWas) {
   ASSERT_NE(left, std::string::npos);
   EXPECT_LT(entered, left);
   EXPECT_NE(run.Output.find(ShowCursor, entered), std::string::npos);
-  EXPECT_NE(run.Output.find("\u2580", entered), std::string::npos);  // a picture was drawn
+  EXPECT_TRUE(DrewPicture(run.Output, entered, mode));
+  if (std::string_view(mode) == "kitty") {  // the image is removed before the screen is left
+    EXPECT_LT(run.Output.find("\x1b_Ga=T", entered), run.Output.rfind("\x1b_Ga=d,d=I", left));
+  }
   EXPECT_TRUE(run.SettingsRestored);
   if (!c.AfterLeaving.empty()) {
     EXPECT_NE(run.Output.find(c.AfterLeaving, left), std::string::npos);
@@ -168,18 +192,22 @@ TEST_P(TerminalEnding, LeavesTheTerminalAsItWas) {
   EXPECT_FALSE(run.InputLeftOver);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryEnd, TerminalEnding,
-                         testing::Values(EndingCase{"Normal", Ending::Normal, "", 0, "done"},
-                                         // Ctrl-C typed into the raw terminal still signals; the
-                                         // exit report restores the screen before "^C" shows.
-                                         EndingCase{"Break", Ending::Break, "\x03", 255, "^C"},
-                                         // A second break ends at once, still with "^C" and the report's text.
-                                         EndingCase{"SecondBreak", Ending::SecondBreak, "\x03\x03", 255,
-                                                    "^C\r\n\r\nError: "},
-                                         EndingCase{"Exit", Ending::Exit, "", 7, ""},
-                                         // The key is neither echoed nor left for the shell.
-                                         EndingCase{"KeyFlush", Ending::KeyFlush, "q", 0, "flushed"}),
-                         [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    EveryEnd, TerminalEnding,
+    testing::Combine(testing::Values(EndingCase{"Normal", Ending::Normal, "", 0, "done"},
+                                     // Ctrl-C typed into the raw terminal still signals; the
+                                     // exit report restores the screen before "^C" shows.
+                                     EndingCase{"Break", Ending::Break, "\x03", 255, "^C"},
+                                     // A second break ends at once, still with "^C" and the report's text.
+                                     EndingCase{"SecondBreak", Ending::SecondBreak, "\x03\x03", 255,
+                                                "^C\r\n\r\nError: "},
+                                     EndingCase{"Exit", Ending::Exit, "", 7, ""},
+                                     // The key is neither echoed nor left for the shell.
+                                     EndingCase{"KeyFlush", Ending::KeyFlush, "q", 0, "flushed"}),
+                     testing::Values("blocks", "braille", "sixel", "kitty")),
+    [](const testing::TestParamInfo<std::tuple<EndingCase, const char*>>& info) {
+      return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param);
+    });
 
 std::size_t Count(const std::string& text, std::string_view part) {
   std::size_t count = 0;
@@ -215,11 +243,15 @@ TEST(TerminalChoice, WithoutADisplayTheAutomaticChoiceIsTheTerminal) {
 // down the pipe and nothing of the picture does.
 TEST(TerminalChoice, WithOutputPipedThePictureGoesToTheControllingTerminal) {
   const TerminalRun run = RunOnPseudoTerminal(Ending::KeyFlush, "q", ScreenChoice::Automatic, Wiring::OutputPiped,
-                                              std::chrono::milliseconds(600));
+                                              std::chrono::milliseconds(600), nullptr);
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_NE(run.Output.find("\u2580", run.Output.find(EnterScreen)), std::string::npos);
+  EXPECT_TRUE(DrewPicture(run.Output, run.Output.find(EnterScreen), nullptr));
   EXPECT_NE(run.Output.find(LeaveScreen), std::string::npos);
-  EXPECT_EQ(run.Output.find('q'), std::string::npos);
+  std::string shown = run.Output;
+  const std::size_t questions = shown.find(TerminalQuestions);  // they ask for "a=q"
+  ASSERT_NE(questions, std::string::npos);
+  shown.erase(questions, std::strlen(TerminalQuestions));
+  EXPECT_EQ(shown.find('q'), std::string::npos);
   EXPECT_EQ(run.PipedOutput.find('\x1b'), std::string::npos);
   EXPECT_NE(run.PipedOutput.find("flushed"), std::string::npos);
   EXPECT_TRUE(run.SettingsRestored);

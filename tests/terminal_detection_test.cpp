@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -58,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
     Terminals, Answers,
     testing::Values(
         AnswerCase{"GraphicsProtocol", "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", true, false, true, 0, 0, false, false},
-        AnswerCase{"ProtocolRefused", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62c", false, false, true, 0, 0, false, false},
+        AnswerCase{"ProtocolRefused", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62c", false, false, true, 0, 0, false,
+                   false},
         AnswerCase{"SixelAndCellSize", "\x1b[6;20;10t\x1b[?63;1;2;4;6c", false, true, true, 10, 20, false, false},
         AnswerCase{"FortyIsNotFour", "\x1b[?62;40;44c", false, false, true, 0, 0, false, false},
         AnswerCase{"NoAnswerYet", "", false, false, false, 0, 0, false, false},
@@ -169,7 +169,8 @@ TEST_P(Detection, ChoosesWhatTheTerminalSpeaksWithinTheTimeLimit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, Detection,
-    testing::Values(DetectionCase{"GraphicsProtocol", "\x1b_Gi=31;OK\x1b\\\x1b[?62;4c", TerminalMode::Kitty, "\x1b_Ga=T"},
+    testing::Values(DetectionCase{"GraphicsProtocol", "\x1b_Gi=31;OK\x1b\\\x1b[?62;4c", TerminalMode::Kitty,
+                                  "\x1b_Ga=T"},
                     DetectionCase{"Sixel", "\x1b[?62;4;22c", TerminalMode::Sixel, "\x1bP9;1q"},
                     DetectionCase{"NoGraphics", "\x1b[?1;2c", TerminalMode::Braille, "\x1b[0m\x1b[2J"},
                     DetectionCase{"NeverAnswers", "", TerminalMode::Braille, "\x1b[0m\x1b[2J"}),
@@ -225,34 +226,6 @@ TEST(Detection, AnEscapeKeyWhileAnswersAreLateIsAKey) {
 
 // --- Resizing ---
 
-std::vector<std::uint8_t> BlockScreen(int block) {
-  std::mt19937 random(7);
-  std::vector<std::uint8_t> screen(ScreenBytes);
-  std::vector<std::uint8_t> blocks(ScreenBytes);
-  for (auto& value : blocks) value = random() % 2 ? 255 : 0;
-  for (int y = 0; y < ScreenHeight; ++y) {
-    for (int x = 0; x < ScreenWidth; ++x) {
-      screen[static_cast<std::size_t>(y * ScreenWidth + x)] = blocks[static_cast<std::size_t>(y / block * ScreenWidth + x / block)];
-    }
-  }
-  return screen;
-}
-
-int WrongDots(const TestTerminal& shown, int columns, int rows, const std::vector<std::uint8_t>& screen,
-              const ScreenColours& colours) {
-  const BrailleLayout layout = FitBraille(columns, rows);
-  int wrong = 0;
-  for (int y = 0; y < ScreenHeight; y += layout.Fraction) {
-    for (int x = 0; x < ScreenWidth; x += layout.Fraction) {
-      const int dotX = x / layout.Fraction, dotY = y / layout.Fraction;
-      const TestTerminal::Cell& cell = shown.At(layout.Top + dotY / 4, layout.Left + dotX / 2);
-      const bool inked = cell.Glyph != U' ' && ((cell.Glyph - 0x2800) & BrailleDotBit(dotX % 2, dotY % 4)) != 0;
-      if ((inked ? cell.Ink : cell.Paper) != colours[screen[static_cast<std::size_t>(y * ScreenWidth + x)]]) ++wrong;
-    }
-  }
-  return wrong;
-}
-
 TEST(TerminalResize, TheWholePictureIsDrawnAgainAtTheNewSize) {
   FakeTerminal terminal("", 160, 50);
   ASSERT_TRUE(terminal.Ok());
@@ -261,11 +234,11 @@ TEST(TerminalResize, TheWholePictureIsDrawnAgainAtTheNewSize) {
   Dac dac = DefaultVgaPalette();
   dac[255] = {63, 63, 63};
   const ScreenColours colours = ColoursOf(dac);
-  const std::vector<std::uint8_t> screen = BlockScreen(2);
+  const std::vector<std::uint8_t> screen = RandomScreen(7, 2);
   backend.Present(screen.data(), dac);
   TestTerminal large(160, 50);
   large.Feed(terminal.TakeWritten());
-  EXPECT_EQ(WrongDots(large, 160, 50, screen, colours), 0);
+  EXPECT_EQ(WrongBrailleDots(large, 160, 50, screen, colours), 0);
   EXPECT_FALSE(backend.NeedsRedraw());
 
   terminal.Resize(80, 25);
@@ -275,7 +248,7 @@ TEST(TerminalResize, TheWholePictureIsDrawnAgainAtTheNewSize) {
   TestTerminal small(80, 25);
   small.Feed(terminal.TakeWritten());
   EXPECT_EQ(small.NotUnderstood(), 0);
-  EXPECT_EQ(WrongDots(small, 80, 25, screen, colours), 0);
+  EXPECT_EQ(WrongBrailleDots(small, 80, 25, screen, colours), 0);
   backend.LeaveGraphics();
 }
 
@@ -287,7 +260,7 @@ TEST(TerminalResize, PixelsGiveWayToTextCellsInATinyTerminal) {
   TerminalBackend backend(terminal.Slave(), terminal.Slave(), std::nullopt);
   backend.EnterGraphics();
   ASSERT_EQ(backend.Mode(), TerminalMode::Kitty);
-  const std::vector<std::uint8_t> screen = BlockScreen(4);
+  const std::vector<std::uint8_t> screen = RandomScreen(7, 4);
   Dac dac = DefaultVgaPalette();
   dac[255] = {63, 63, 63};
   backend.Present(screen.data(), dac);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -26,24 +25,10 @@ ScreenColours PlayerColours() {
 // Sixteen greys at 0..15, as the unpacker shows its frames, and entry 255.
 ScreenColours GreyColours() {
   Dac dac = DefaultVgaPalette();
-  for (std::uint8_t i = 0; i < 16; ++i) dac[i] = {static_cast<std::uint8_t>(i * 4), static_cast<std::uint8_t>(i * 4), static_cast<std::uint8_t>(i * 4)};
+  for (std::uint8_t i = 0; i < 16; ++i)
+    dac[i] = {static_cast<std::uint8_t>(i * 4), static_cast<std::uint8_t>(i * 4), static_cast<std::uint8_t>(i * 4)};
   dac[White] = {63, 63, 63};
   return ColoursOf(dac);
-}
-
-// Every pixel black or white at random, in blocks of `block` x `block`.
-std::vector<std::uint8_t> RandomScreen(unsigned seed, int block = 1, std::uint8_t levels = 2) {
-  std::mt19937 random(seed);
-  std::vector<std::uint8_t> blocks(ScreenBytes);
-  for (auto& value : blocks) value = static_cast<std::uint8_t>(random() % levels);
-  std::vector<std::uint8_t> screen(ScreenBytes);
-  for (int y = 0; y < ScreenHeight; ++y) {
-    for (int x = 0; x < ScreenWidth; ++x) {
-      const std::uint8_t value = blocks[static_cast<std::size_t>(y / block * ScreenWidth + x / block)];
-      screen[static_cast<std::size_t>(y * ScreenWidth + x)] = levels == 2 ? (value ? White : 0) : value;
-    }
-  }
-  return screen;
 }
 
 // Draws a 4x4 chunk of another colour at chunk (column, row).
@@ -62,27 +47,6 @@ std::uint32_t Percents(std::uint32_t rgb) {
 }
 
 // --- Braille cells ---
-
-// The colour a braille cell shows at one of its dots.
-std::uint32_t BrailleDot(const TestTerminal::Cell& cell, int column, int row) {
-  const bool inked = cell.Glyph != U' ' && ((cell.Glyph - 0x2800) & BrailleDotBit(column, row)) != 0;
-  return inked ? cell.Ink : cell.Paper;
-}
-
-// How many dots differ from the screen, read at every Fraction-th pixel.
-int WrongBrailleDots(const TestTerminal& terminal, const BrailleLayout& layout, const std::vector<std::uint8_t>& screen,
-                     const ScreenColours& colours) {
-  int wrong = 0;
-  const int n = layout.Fraction;
-  for (int y = 0; y < ScreenHeight; y += n) {
-    for (int x = 0; x < ScreenWidth; x += n) {
-      const int dotX = x / n, dotY = y / n;
-      const TestTerminal::Cell& cell = terminal.At(layout.Top + dotY / 4, layout.Left + dotX / 2);
-      if (BrailleDot(cell, dotX % 2, dotY % 4) != colours[screen[static_cast<std::size_t>(y * ScreenWidth + x)]]) ++wrong;
-    }
-  }
-  return wrong;
-}
 
 struct BrailleCase {
   int Columns, Rows;
@@ -114,7 +78,7 @@ TEST(BraillePainter, ShowsEveryPixelOfTheScreenIn160By50Cells) {
   painter.Paint(screen.data(), colours, out);
   terminal.Feed(out);
   EXPECT_EQ(terminal.NotUnderstood(), 0);
-  EXPECT_EQ(WrongBrailleDots(terminal, FitBraille(160, 50), screen, colours), 0);
+  EXPECT_EQ(WrongBrailleDots(terminal, 160, 50, screen, colours), 0);
 
   // One chunk changes: a few cells are written, and the picture is exact again.
   const std::size_t whole = out.size();
@@ -123,7 +87,7 @@ TEST(BraillePainter, ShowsEveryPixelOfTheScreenIn160By50Cells) {
   painter.Paint(screen.data(), colours, out);
   EXPECT_LT(out.size() * 100, whole);
   terminal.Feed(out);
-  EXPECT_EQ(WrongBrailleDots(terminal, FitBraille(160, 50), screen, colours), 0);
+  EXPECT_EQ(WrongBrailleDots(terminal, 160, 50, screen, colours), 0);
   out.clear();
   painter.Paint(screen.data(), colours, out);
   EXPECT_EQ(out, "");
@@ -139,7 +103,7 @@ TEST(BraillePainter, AtHalfSizeShowsBlocksOfFourPixelsExactly) {
   painter.Paint(screen.data(), colours, out);
   terminal.Feed(out);
   EXPECT_EQ(terminal.NotUnderstood(), 0);
-  EXPECT_EQ(WrongBrailleDots(terminal, FitBraille(100, 30), screen, colours), 0);
+  EXPECT_EQ(WrongBrailleDots(terminal, 100, 30, screen, colours), 0);
 }
 
 // Where a dot stands for mixed pixels, the share of bright dots follows the
@@ -158,7 +122,8 @@ TEST(BraillePainter, AtAFractionKeepsTheBrightness) {
     int white = 0;
     for (int row = 0; row < 25; ++row) {
       for (int column = 0; column < 80; ++column) {
-        for (int dot = 0; dot < 8; ++dot) white += BrailleDot(terminal.At(row, column), dot % 2, dot / 2) == 0xFFFFFF;
+        for (int dot = 0; dot < 8; ++dot)
+          white += BrailleDotColour(terminal.At(row, column), dot % 2, dot / 2) == 0xFFFFFF;
       }
     }
     EXPECT_NEAR(white / (80.0 * 25 * 8), whiteOfFour / 4.0, 0.07) << whiteOfFour << " of four white";
@@ -171,7 +136,9 @@ TEST(HalfBlockPainter, ShowsEachPartOfTheScreenInItsColour) {
   const ScreenColours colours = GreyColours();
   std::vector<std::uint8_t> screen(ScreenBytes);
   for (int y = 0; y < ScreenHeight; ++y) {
-    for (int x = 0; x < ScreenWidth; ++x) screen[static_cast<std::size_t>(y * ScreenWidth + x)] = static_cast<std::uint8_t>((y >= 100) * 2 + (x >= 160) + 4);
+    for (int x = 0; x < ScreenWidth; ++x)
+      screen[static_cast<std::size_t>(y * ScreenWidth + x)] =
+          static_cast<std::uint8_t>((y >= 100) * 2 + (x >= 160) + 4);
   }
   HalfBlockPainter painter;
   painter.Resize({80, 24});
@@ -210,12 +177,12 @@ TEST_P(PixelFitting, EnlargesByWholePixelsToFourToThree) {
 
 INSTANTIATE_TEST_SUITE_P(
     TerminalSizes, PixelFitting,
-    testing::Values(PixelCase{{80, 24, 8, 16}, {1, 320, 240, 20, 4, 8, 16}},         // rows limit: 23 rows of 16
-                    PixelCase{{100, 40, 10, 20}, {3, 960, 720, 2, 1, 10, 20}},      // columns and rows
-                    PixelCase{{200, 60, 10, 20}, {4, 1280, 960, 36, 5, 10, 20}},    // rows limit
-                    PixelCase{{160, 50, 6, 13}, {2, 640, 480, 26, 6, 6, 13}},       // cells of a bitmap font
-                    PixelCase{{30, 10, 8, 16}, {}},                                 // too small
-                    PixelCase{{160, 50, 0, 0}, {}}));                               // cell size unknown
+    testing::Values(PixelCase{{80, 24, 8, 16}, {1, 320, 240, 20, 4, 8, 16}},      // rows limit: 23 rows of 16
+                    PixelCase{{100, 40, 10, 20}, {3, 960, 720, 2, 1, 10, 20}},    // columns and rows
+                    PixelCase{{200, 60, 10, 20}, {4, 1280, 960, 36, 5, 10, 20}},  // rows limit
+                    PixelCase{{160, 50, 6, 13}, {2, 640, 480, 26, 6, 6, 13}},     // cells of a bitmap font
+                    PixelCase{{30, 10, 8, 16}, {}},                               // too small
+                    PixelCase{{160, 50, 0, 0}, {}}));                             // cell size unknown
 
 // Every device pixel of the picture against the screen pixel it shows. Across,
 // each screen pixel takes Scale device pixels. Down, each screen row must take
@@ -227,7 +194,8 @@ int WrongDevicePixels(const PixelFit& fit, const std::vector<std::uint8_t>& scre
                       Read read) {
   auto rowShows = [&](int y, int screenRow) {
     for (int x = 0; x < fit.Width; ++x) {
-      if (read(x, y) != colours[screen[static_cast<std::size_t>(screenRow * ScreenWidth + x / fit.Scale)]]) return false;
+      if (read(x, y) != colours[screen[static_cast<std::size_t>(screenRow * ScreenWidth + x / fit.Scale)]])
+        return false;
     }
     return true;
   };
@@ -327,6 +295,8 @@ TEST_P(GraphicsProtocol, GraphicsImageShowsEveryPixelAndOnlyChangesAreSent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, GraphicsProtocol, testing::ValuesIn(PixelScreens()),
-                         [](const testing::TestParamInfo<PixelScreenCase>& info) { return std::string(info.param.Name); });
+                         [](const testing::TestParamInfo<PixelScreenCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
+
+#include "platform/braille_painter.h"
 
 namespace {
 
@@ -27,12 +30,18 @@ std::string FromBase64(std::string_view text) {
   int bits = 0;
   for (char c : text) {
     int value;
-    if (c >= 'A' && c <= 'Z') value = c - 'A';
-    else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') value = c - '0' + 52;
-    else if (c == '+') value = 62;
-    else if (c == '/') value = 63;
-    else continue;
+    if (c >= 'A' && c <= 'Z')
+      value = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      value = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      value = c - '0' + 52;
+    else if (c == '+')
+      value = 62;
+    else if (c == '/')
+      value = 63;
+    else
+      continue;
     group = group << 6 | static_cast<std::uint32_t>(value);
     bits += 6;
     if (bits >= 8) {
@@ -44,10 +53,9 @@ std::string FromBase64(std::string_view text) {
 }
 
 std::uint32_t BigEndian(std::string_view bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]) << 24 |
-                                    static_cast<unsigned char>(bytes[at + 1]) << 16 |
-                                    static_cast<unsigned char>(bytes[at + 2]) << 8 |
-                                    static_cast<unsigned char>(bytes[at + 3]));
+  return static_cast<std::uint32_t>(
+      static_cast<unsigned char>(bytes[at]) << 24 | static_cast<unsigned char>(bytes[at + 1]) << 16 |
+      static_cast<unsigned char>(bytes[at + 2]) << 8 | static_cast<unsigned char>(bytes[at + 3]));
 }
 
 int Paeth(int a, int b, int c) {
@@ -116,7 +124,8 @@ bool DecodePalettePng(std::string_view png, int& width, int& height, std::vector
 }
 
 TestTerminal::TestTerminal(int columns, int rows, int cellWidth, int cellHeight)
-    : columns_(columns), rows_(rows), cellWidth_(cellWidth), cellHeight_(cellHeight), canvasWidth_(columns * cellWidth) {
+    : columns_(columns), rows_(rows), cellWidth_(cellWidth), cellHeight_(cellHeight),
+      canvasWidth_(columns * cellWidth) {
   Clear();
 }
 
@@ -131,8 +140,10 @@ const TestTerminal::Image* TestTerminal::GraphicsImage(int id) const {
 }
 
 void TestTerminal::Put(char32_t glyph) {
-  if (row_ < rows_ && column_ < columns_) cells_[static_cast<std::size_t>(row_ * columns_ + column_)] = {glyph, ink_, paper_};
-  else ++notUnderstood_;  // written outside the terminal
+  if (row_ < rows_ && column_ < columns_)
+    cells_[static_cast<std::size_t>(row_ * columns_ + column_)] = {glyph, ink_, paper_};
+  else
+    ++notUnderstood_;  // written outside the terminal
   ++column_;
 }
 
@@ -160,9 +171,12 @@ void TestTerminal::Feed(std::string_view bytes) {
         break;
       case State::Escape:
         sequence_.clear();
-        if (c == '[') state_ = State::Csi;
-        else if (c == 'P') state_ = stringKind_ = State::Dcs;
-        else if (c == '_') state_ = stringKind_ = State::Apc;
+        if (c == '[')
+          state_ = State::Csi;
+        else if (c == 'P')
+          state_ = stringKind_ = State::Dcs;
+        else if (c == '_')
+          state_ = stringKind_ = State::Apc;
         else {
           ++notUnderstood_;
           state_ = State::Text;
@@ -178,13 +192,17 @@ void TestTerminal::Feed(std::string_view bytes) {
         break;
       case State::Dcs:
       case State::Apc:
-        if (c == 0x1b) state_ = State::StringEscape;
-        else sequence_ += static_cast<char>(c);
+        if (c == 0x1b)
+          state_ = State::StringEscape;
+        else
+          sequence_ += static_cast<char>(c);
         break;
       case State::StringEscape:
         if (c != '\\') ++notUnderstood_;
-        if (stringKind_ == State::Dcs) Sixel(sequence_);
-        else Graphics(sequence_);
+        if (stringKind_ == State::Dcs)
+          Sixel(sequence_);
+        else
+          Graphics(sequence_);
         state_ = State::Text;
         break;
     }
@@ -204,7 +222,8 @@ void TestTerminal::ControlSequence(std::string_view parameters, char final) {
         ink_ = 0xFFFFFF;
         paper_ = 0;
       } else if ((numbers[i] == 38 || numbers[i] == 48) && i + 4 < numbers.size() && numbers[i + 1] == 2) {
-        const std::uint32_t rgb = static_cast<std::uint32_t>(numbers[i + 2] << 16 | numbers[i + 3] << 8 | numbers[i + 4]);
+        const std::uint32_t rgb =
+            static_cast<std::uint32_t>(numbers[i + 2] << 16 | numbers[i + 3] << 8 | numbers[i + 4]);
         (numbers[i] == 38 ? ink_ : paper_) = rgb;
         i += 4;
       } else {
@@ -302,15 +321,19 @@ void TestTerminal::Graphics(std::string_view body) {
     return;
   }
   const std::size_t semicolon = body.find(';');
-  const std::string_view keys = body.substr(1, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - 1);
-  const std::string_view payload = semicolon == std::string_view::npos ? std::string_view{} : body.substr(semicolon + 1);
+  const std::string_view keys =
+      body.substr(1, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - 1);
+  const std::string_view payload =
+      semicolon == std::string_view::npos ? std::string_view{} : body.substr(semicolon + 1);
   bool more = false;
   std::string otherKeys;
   for (std::size_t start = 0; start <= keys.size();) {
     const std::size_t end = std::min(keys.find(',', start), keys.size());
     const std::string_view key = keys.substr(start, end - start);
-    if (key == "m=1") more = true;
-    else if (key != "m=0" && !key.empty()) otherKeys += std::string(key) + ",";
+    if (key == "m=1")
+      more = true;
+    else if (key != "m=0" && !key.empty())
+      otherKeys += std::string(key) + ",";
     start = end + 1;
   }
   if (graphicsKeys_.empty()) graphicsKeys_ = otherKeys.empty() ? "," : otherKeys;
@@ -333,8 +356,10 @@ void TestTerminal::FinishGraphics() {
   const int id = key.count("i") ? std::atoi(key["i"].c_str()) : 0;
   const std::string action = key.count("a") ? key["a"] : "t";
   if (action == "d") {
-    if (key["d"] == "I" || key["d"] == "i") images_.erase(id);
-    else ++notUnderstood_;
+    if (key["d"] == "I" || key["d"] == "i")
+      images_.erase(id);
+    else
+      ++notUnderstood_;
     return;
   }
   if ((action != "T" && action != "f") || key["f"] != "100" || key["q"] != "2") {
@@ -364,4 +389,39 @@ void TestTerminal::FinishGraphics() {
     std::copy_n(&picture.Rgb[static_cast<std::size_t>(row * picture.Width)], picture.Width,
                 &found->second.Rgb[static_cast<std::size_t>((y + row) * found->second.Width + x)]);
   }
+}
+
+std::vector<std::uint8_t> RandomScreen(unsigned seed, int block, std::uint8_t levels) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> blocks(ScreenBytes);
+  for (auto& value : blocks) value = static_cast<std::uint8_t>(random() % levels);
+  std::vector<std::uint8_t> screen(ScreenBytes);
+  for (int y = 0; y < ScreenHeight; ++y) {
+    for (int x = 0; x < ScreenWidth; ++x) {
+      const std::uint8_t value = blocks[static_cast<std::size_t>(y / block * ScreenWidth + x / block)];
+      screen[static_cast<std::size_t>(y * ScreenWidth + x)] = levels == 2 ? (value ? 255 : 0) : value;
+    }
+  }
+  return screen;
+}
+
+std::uint32_t BrailleDotColour(const TestTerminal::Cell& cell, int column, int row) {
+  const bool inked = cell.Glyph != U' ' && ((cell.Glyph - 0x2800) & BrailleDotBit(column, row)) != 0;
+  return inked ? cell.Ink : cell.Paper;
+}
+
+int WrongBrailleDots(const TestTerminal& terminal, int columns, int rows, const std::vector<std::uint8_t>& screen,
+                     const std::array<std::uint32_t, 256>& colours) {
+  const BrailleLayout layout = FitBraille(columns, rows);
+  const int n = layout.Fraction;
+  int wrong = 0;
+  for (int y = 0; y < ScreenHeight; y += n) {
+    for (int x = 0; x < ScreenWidth; x += n) {
+      const int dotX = x / n, dotY = y / n;
+      const TestTerminal::Cell& cell = terminal.At(layout.Top + dotY / 4, layout.Left + dotX / 2);
+      if (BrailleDotColour(cell, dotX % 2, dotY % 4) != colours[screen[static_cast<std::size_t>(y * ScreenWidth + x)]])
+        ++wrong;
+    }
+  }
+  return wrong;
 }

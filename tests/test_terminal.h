@@ -6,6 +6,7 @@
 // protocol (palette PNG payloads, placed at the cursor, edited by rectangles).
 // Whatever it does not understand is counted, so a test can insist on none.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -63,6 +64,19 @@ class TestTerminal {
   char32_t utf8_ = 0;
   int utf8Left_ = 0;
 };
+
+// A screen of random pixels in blocks of `block` x `block`: black (0) and
+// white (255) when `levels` is 2, else the indices 0 .. levels-1.
+std::vector<std::uint8_t> RandomScreen(unsigned seed, int block = 1, std::uint8_t levels = 2);
+
+// The colour a braille cell shows at its dot in column 0..1, row 0..3.
+std::uint32_t BrailleDotColour(const TestTerminal::Cell& cell, int column, int row);
+
+// How many dots of the braille picture that FitBraille(columns, rows) lays
+// out show another colour than the screen pixel they stand for (the top-left
+// one of their block, at a fraction).
+int WrongBrailleDots(const TestTerminal& terminal, int columns, int rows, const std::vector<std::uint8_t>& screen,
+                     const std::array<std::uint32_t, 256>& colours);
 
 // Decodes a PNG with a palette: width, height and colours; false on anything else.
 bool DecodePalettePng(std::string_view png, int& width, int& height, std::vector<std::uint32_t>& rgb);
