@@ -56,7 +56,7 @@ SizeOptions ReadOptions(const Arguments& parameters) {
   for (std::size_t i = 2; i < parameters.size(); ++i) {
     const std::string& parameter = parameters[i];
     const CommandOption option = SplitOption(parameter);
-    const std::uint16_t value = OptionNumber(option);
+    const std::uint16_t value = OptionNumber(option, NumberRange::HexAll32);
     switch (option.Letter) {
       case 'X':
         options.XSize = value;
@@ -179,7 +179,7 @@ void Create(const Arguments& parameters) {
 int RunFrameForge(const Arguments& arguments, Platform& platform) {
   return RunProgram(platform, [&] {
     InitDisplay();
-    if (arguments.empty()) ShowUsage();
+    AnswerUsageRequests(arguments, "frameforge", ShowUsage);
     Create(arguments);
   });
 }

@@ -1,5 +1,6 @@
 #include "lib/command_line.h"
 
+#include "lib/console.h"
 #include "lib/exit_report.h"
 
 namespace {
@@ -16,7 +17,7 @@ char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a'
 
 }  // namespace
 
-std::optional<std::uint16_t> ParseCommandNumber(std::string_view text) {
+std::optional<std::uint16_t> ParseCommandNumber(std::string_view text, NumberRange range) {
   std::size_t pos = 0;
   while (pos < text.size() && text[pos] == ' ') ++pos;
   bool negative = false;
@@ -28,8 +29,9 @@ std::optional<std::uint16_t> ParseCommandNumber(std::string_view text) {
   }
   if (pos == text.size()) return std::nullopt;
 
-  // The value, decimal or hexadecimal, must fit in 32 signed bits.
-  const std::uint64_t limit = negative ? 0x80000000ull : 0x7FFFFFFFull;
+  // Decimal digits stay in the signed range; hexadecimal ones too, unless the range lets them use all 32 bits.
+  const bool all32 = base == 16 && range == NumberRange::HexAll32;
+  const std::uint64_t limit = all32 ? 0xFFFFFFFFull : negative ? 0x80000000ull : 0x7FFFFFFFull;
   std::uint64_t value = 0;
   for (; pos < text.size(); ++pos) {
     const int digit = DigitValue(text[pos], base);
@@ -45,8 +47,8 @@ void InvalidParameter(std::string_view parameter) {
   HaltWithDetail(OwnMessage, "Invalid parameter: " + std::string(parameter));
 }
 
-std::uint16_t ParameterNumber(std::string_view parameter) {
-  const std::optional<std::uint16_t> value = ParseCommandNumber(parameter);
+std::uint16_t ParameterNumber(std::string_view parameter, NumberRange range) {
+  const std::optional<std::uint16_t> value = ParseCommandNumber(parameter, range);
   if (!value) InvalidParameter(parameter);
   return *value;
 }
@@ -56,8 +58,8 @@ CommandOption SplitOption(std::string_view parameter) {
   return {parameter, UpperCase(parameter[1]), parameter.substr(2)};
 }
 
-std::uint16_t OptionNumber(const CommandOption& option) {
-  const std::optional<std::uint16_t> value = ParseCommandNumber(option.Value);
+std::uint16_t OptionNumber(const CommandOption& option, NumberRange range) {
+  const std::optional<std::uint16_t> value = ParseCommandNumber(option.Value, range);
   if (!value) InvalidParameter(option.Parameter);
   return *value;
 }
@@ -66,4 +68,13 @@ Arguments ArgumentsFromMain(int argc, char** argv) {
   Arguments arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   return arguments;
+}
+
+void AnswerUsageRequests(const Arguments& arguments, std::string_view toolName, void (*showUsage)()) {
+  const bool alone = arguments.size() == 1;
+  if (arguments.empty() || (alone && (arguments[0] == "--help" || arguments[0] == "-h"))) showUsage();
+  if (alone && arguments[0] == "--version") {
+    ConsoleWrite(std::string(toolName) + " (chunkmovie) " CHUNKMOVIE_VERSION);  // the report ends the line
+    HaltProgram(ExitOk);
+  }
 }

@@ -34,7 +34,7 @@ void Pack(const Arguments& parameters) {
   const std::size_t parameterCount = parameters.size();
   const std::string& inputName = parameters[0];
   // Parameter 2 is the output name unless it reads as a number, when it is the first count.
-  const bool namedOutput = parameterCount >= 2 && !ParseCommandNumber(parameters[1]);
+  const bool namedOutput = parameterCount >= 2 && !ParseCommandNumber(parameters[1], NumberRange::Signed32);
   const std::size_t countsStart = namedOutput ? 2 : 1;
   const bool numbered = parameterCount > countsStart;
   const PathParts baseParts = SplitPath(namedOutput ? parameters[1] : inputName);
@@ -80,7 +80,7 @@ void Pack(const Arguments& parameters) {
     if (framesLeft == 0) {
       const std::size_t countIndex = countsStart + fileNumber;
       if (countIndex < parameterCount) {
-        framesLeft = ParameterNumber(parameters[countIndex]);
+        framesLeft = ParameterNumber(parameters[countIndex], NumberRange::Signed32);
       } else {
         framesLeft = NoFrameLimit;
       }
@@ -116,7 +116,7 @@ void Pack(const Arguments& parameters) {
 
 int RunDeltaPress(const Arguments& arguments, Platform& platform) {
   return RunProgram(platform, [&] {
-    if (arguments.empty()) ShowUsage();
+    AnswerUsageRequests(arguments, "deltapress", ShowUsage);
     Pack(arguments);
     HaltProgram(ExitOk);
   });

@@ -204,7 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"/D-1"}, 65535, 10, &DitherChunks, false}, OptionCase{{"/D65537"}, 1, 10, &DitherChunks, false},
         OptionCase{{"/B+7", "/B$ff"}, 1, 255, &DitherChunks, false},  // the later one counts
         OptionCase{{"/T2", "/T1"}, 1, 10, &DitherChunks, false}, OptionCase{{"/f"}, 1, 10, &DitherChunks, true},
-        OptionCase{{"/Fxyz", "/D2"}, 2, 10, &DitherChunks, true}, OptionCase{{"/Fast"}, 1, 10, &DitherChunks, true}));
+        OptionCase{{"/Fxyz", "/D2"}, 2, 10, &DitherChunks, true}, OptionCase{{"/Fast"}, 1, 10, &DitherChunks, true},
+        // Hexadecimal values may use all 32 bits.
+        OptionCase{{"/D$FFFFFFFF", "/b$FFFF0010"}, 65535, 16, &DitherChunks, false}));
 
 class ChunkPlayInvalidOption : public ChunkPlay, public testing::WithParamInterface<std::string> {};
 
@@ -220,7 +222,7 @@ TEST_P(ChunkPlayInvalidOption, EndsWithCode255BeforeTheFileIsOpened) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ChunkPlayInvalidOption,
                          testing::Values("/D", "/D5x", "/T3", "/T0", "/X1", "/", "D5", "", "/B-", "/D$", "/D2147483648",
-                                         "/D $"));
+                                         "/D $", "/D$100000000"));
 
 struct FailureCase {
   std::string Name;

@@ -11,29 +11,39 @@ namespace {
 
 struct NumberCase {
   const char* Text;
-  std::optional<std::uint16_t> Value;  // nothing: not a number
+  std::optional<std::uint16_t> Signed;  // in the signed 32-bit range; nothing: not a number
+  std::optional<std::uint16_t> All32;   // hexadecimal digits may use all 32 bits
 };
 
 void PrintTo(const NumberCase& c, std::ostream* out) { *out << "'" << c.Text << "'"; }
 
 class CommandNumber : public testing::TestWithParam<NumberCase> {};
 
-TEST_P(CommandNumber, ParsesTheSharedSyntax) { EXPECT_EQ(ParseCommandNumber(GetParam().Text), GetParam().Value); }
+TEST_P(CommandNumber, ParsesTheSharedSyntaxInEitherRange) {
+  EXPECT_EQ(ParseCommandNumber(GetParam().Text, NumberRange::Signed32), GetParam().Signed);
+  EXPECT_EQ(ParseCommandNumber(GetParam().Text, NumberRange::HexAll32), GetParam().All32);
+}
+
+constexpr std::optional<std::uint16_t> None = std::nullopt;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandNumber,
-    testing::Values(NumberCase{"12", 12}, NumberCase{"$1E", 30}, NumberCase{"$1e", 30}, NumberCase{"+7", 7},
-                    NumberCase{"-1", 65535}, NumberCase{"65537", 1}, NumberCase{" 12", 12}, NumberCase{"   $10", 16},
-                    NumberCase{"-$10", 65520}, NumberCase{"0", 0}, NumberCase{"2147483647", 0xFFFF},
-                    NumberCase{"-2147483648", 0}, NumberCase{"$7FFFFFFF", 0xFFFF}, NumberCase{"-$80000000", 0},
-                    NumberCase{"+", std::nullopt}, NumberCase{"-", std::nullopt}, NumberCase{"5x", std::nullopt},
-                    NumberCase{"12 ", std::nullopt}, NumberCase{"$", std::nullopt}, NumberCase{"", std::nullopt},
-                    NumberCase{" ", std::nullopt}, NumberCase{"$G", std::nullopt}, NumberCase{"1E", std::nullopt},
-                    NumberCase{"2147483648", std::nullopt}, NumberCase{"-2147483649", std::nullopt},
-                    NumberCase{"$FFFFFFFF", std::nullopt}, NumberCase{"$80000000", std::nullopt},
-                    NumberCase{"$100000000", std::nullopt}, NumberCase{"99999999999999999999", std::nullopt},
-                    NumberCase{"+-1", std::nullopt}, NumberCase{"$-1", std::nullopt}, NumberCase{"1 2", std::nullopt},
-                    NumberCase{"OUT.DAT", std::nullopt}));
+    testing::Values(NumberCase{"12", 12, 12}, NumberCase{"$1E", 30, 30}, NumberCase{"$1e", 30, 30},
+                    NumberCase{"+7", 7, 7}, NumberCase{"-1", 65535, 65535}, NumberCase{"65537", 1, 1},
+                    NumberCase{" 12", 12, 12}, NumberCase{"   $10", 16, 16}, NumberCase{"-$10", 65520, 65520},
+                    NumberCase{"0", 0, 0}, NumberCase{"2147483647", 0xFFFF, 0xFFFF}, NumberCase{"-2147483648", 0, 0},
+                    NumberCase{"$7FFFFFFF", 0xFFFF, 0xFFFF}, NumberCase{"-$80000000", 0, 0},
+                    // Only hexadecimal digits reach past the signed range, and only where the range allows.
+                    NumberCase{"$FFFFFFFF", None, 65535}, NumberCase{"$FFFF0010", None, 16},
+                    NumberCase{"$80000000", None, 0}, NumberCase{"-$FFFFFFFF", None, 1},
+                    NumberCase{"$100000000", None, None}, NumberCase{"4294967295", None, None},
+                    NumberCase{"2147483648", None, None}, NumberCase{"-2147483649", None, None},
+                    NumberCase{"99999999999999999999", None, None}, NumberCase{"$FFFFFFFFFFFFFFFFF", None, None},
+                    NumberCase{"+", None, None}, NumberCase{"-", None, None}, NumberCase{"5x", None, None},
+                    NumberCase{"12 ", None, None}, NumberCase{"$", None, None}, NumberCase{"", None, None},
+                    NumberCase{" ", None, None}, NumberCase{"$G", None, None}, NumberCase{"1E", None, None},
+                    NumberCase{"+-1", None, None}, NumberCase{"$-1", None, None}, NumberCase{"1 2", None, None},
+                    NumberCase{"OUT.DAT", None, None}));
 
 TEST(CommandLine, ArgumentsLeaveOutTheProgramName) {
   char program[] = "deltapress", first[] = "MOVIE.CMV", second[] = "5";
@@ -73,15 +83,15 @@ INSTANTIATE_TEST_SUITE_P(Table, OptionSplit,
                                          OptionCase{"", 0, ""}, OptionCase{"-x40", 0, ""}));
 
 TEST(CommandLine, AnOptionOrParameterThatIsNoNumberEndsWithTheWholeParameter) {
-  const ToolRun option = RunBody([] { OptionNumber(SplitOption("/d1x")); });
+  const ToolRun option = RunBody([] { OptionNumber(SplitOption("/d1x"), NumberRange::HexAll32); });
   EXPECT_EQ(option.ExitCode, 255);
   EXPECT_EQ(option.Console, "\nError: Invalid parameter: /d1x\n\n");
-  const ToolRun count = RunBody([] { ParameterNumber("12 "); });
+  const ToolRun count = RunBody([] { ParameterNumber("12 ", NumberRange::Signed32); });
   EXPECT_EQ(count.ExitCode, 255);
   EXPECT_EQ(count.Console, "\nError: Invalid parameter: 12 \n\n");
 
   std::uint16_t value = 0;
-  EXPECT_EQ(RunBody([&] { value = OptionNumber(SplitOption("/B-1")); }).ExitCode, 0);
+  EXPECT_EQ(RunBody([&] { value = OptionNumber(SplitOption("/B-1"), NumberRange::HexAll32); }).ExitCode, 0);
   EXPECT_EQ(value, 65535);
 }
 

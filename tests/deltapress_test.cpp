@@ -166,6 +166,14 @@ TEST_F(TenFrames, AnInvalidCountIsReportedWhenItsFileStarts) {
   EXPECT_EQ(FramesPerFile(3), (std::vector<std::size_t>{3}));
 }
 
+// Frame counts keep the signed 32-bit range for hexadecimal digits too.
+TEST_F(TenFrames, AHexadecimalCountPastTheSignedRangeIsNoNumber) {
+  const ToolRun run = PackWith({"3", "$FFFFFFFF"});
+  EXPECT_EQ(run.ExitCode, 255);
+  EXPECT_EQ(run.Console, Header(10, 4, 4) + SpinnerTurns(3) + "\nError: Invalid parameter: $FFFFFFFF\n\n");
+  EXPECT_EQ(FramesPerFile(3), (std::vector<std::size_t>{3}));
+}
+
 TEST_F(TenFrames, ACountOfZeroTakesEveryFrame) {
   const ToolRun run = PackWith({"0"});
   EXPECT_EQ(run.ExitCode, 0);

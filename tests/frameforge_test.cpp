@@ -144,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(OptionTable, MovieSizeOptions,
                          testing::Values(SizeCase{{"/x12", "/y8"}, 12, 8}, SizeCase{{"/X12"}, 40, 30},
                                          SizeCase{{"/X0", "/Y8"}, 40, 30}, SizeCase{{"/X12", "/X20", "/Y8"}, 20, 8},
                                          SizeCase{{"/X$10", "/Y+7"}, 16, 7}, SizeCase{{"/Y$1e", "/X 3"}, 3, 30},
-                                         SizeCase{{"/X$10000", "/Y5"}, 40, 30}));
+                                         SizeCase{{"/X$10000", "/Y5"}, 40, 30},
+                                         SizeCase{{"/X$FFFF000C", "/y$FFFFFFFF", "/Y$FFFF0008"}, 12, 8}));
 
 struct InvalidCase {
   Arguments Options;

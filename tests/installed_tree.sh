@@ -1,7 +1,7 @@
 # check_installed_tree BIN MAN1: at least the four tools in BIN, a page in
-# MAN1 for every program and a program for every page; each tool prints its
-# usage and ends with 0 when run without parameters. Sourced by the install
-# and package tests.
+# MAN1 for every program and a program for every page; each tool runs from
+# there and names itself and its version. Sourced by the install and package
+# tests.
 check_installed_tree() {
   local bin=$1 man1=$2 failed=0 program page
   for program in frameforge chunkplay deltapress framesplit; do
@@ -16,8 +16,8 @@ check_installed_tree() {
   done
   for program in frameforge chunkplay deltapress framesplit; do
     [ -x "$bin/$program" ] || continue
-    if ! "$bin/$program" </dev/null | grep -q "Usage:"; then
-      echo "$program without parameters shows no usage"
+    if ! "$bin/$program" --version </dev/null | grep -q "^$program (chunkmovie) "; then
+      echo "$program --version does not name it"
       failed=1
     fi
   done

@@ -112,7 +112,7 @@ void Unpack(const std::string& movieName, const std::string& outputBase) {
 int RunFrameSplit(const Arguments& arguments, Platform& platform) {
   return RunProgram(platform, [&] {
     StartUp();
-    if (arguments.empty()) ShowUsage();
+    AnswerUsageRequests(arguments, "framesplit", ShowUsage);
     if (arguments.size() > 2) HaltWithDetail(OwnMessage, "Too many parameters!");
     Unpack(arguments[0], arguments.size() == 2 ? arguments[1] : arguments[0]);
     HaltProgram(ExitOk);

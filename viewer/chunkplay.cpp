@@ -48,7 +48,7 @@ void ApplyOption(const std::string& parameter) {
     state.FastOutput = true;
     return;
   }
-  const std::uint16_t value = OptionNumber(option);
+  const std::uint16_t value = OptionNumber(option, NumberRange::HexAll32);
   switch (option.Letter) {
     case 'D':
       state.FrameDelay = value;
@@ -204,7 +204,7 @@ void ViewerCleanup() {
 int RunChunkPlay(const Arguments& arguments, Platform& platform) {
   return RunProgram(platform, [&] {
     InitDisplay();
-    if (arguments.empty()) ShowUsage();
+    AnswerUsageRequests(arguments, "chunkplay", ShowUsage);
     StartUp();
     for (std::size_t i = 1; i < arguments.size(); ++i) ApplyOption(arguments[i]);
     BinaryFile movie = LoadMovie(arguments[0]);
