@@ -135,8 +135,12 @@ BinaryFile LoadMovie(const std::string& name) {
   BinaryFile file = OpenChunkMovie(name, state.Header);
   PrintMovieHeader(state.Header.FrameCount, state.Header.XSize, state.Header.YSize);
   ConsoleWrite("Preloading movie...  ");
+  // From a pipe or FIFO the frames come as the writer sends them: each is read
+  // alone, so that the spinner steps as it arrives.
   const std::size_t framesPerRun =
-      std::max<std::size_t>(1, ReadRunBytes / std::max<std::size_t>(1, state.Header.FrameBytes()));
+      file.IsRegularFile()
+          ? std::max<std::size_t>(1, ReadRunBytes / std::max<std::size_t>(1, state.Header.FrameBytes()))
+          : 1;
   std::size_t left = state.Header.FrameCount - LoadWholeFramesAtOnce(file, framesPerRun);
   // What is left, the file's end or the frame beyond the list's room, is read in turn.
   while (left > 0) {
