@@ -2,12 +2,14 @@
 
 #include <array>
 
+#include "chunkmovie/export_command.h"
 #include "chunkmovie/info_command.h"
 
 namespace {
 
 constexpr std::array SubcommandTable = {
     Subcommand{"info", "show what movies hold and whether they are sound", RunInfo},
+    Subcommand{"export", "write what chunkplay shows as a GIF, an animated PNG or a video", RunExport},
 };
 
 }  // namespace

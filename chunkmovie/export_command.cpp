@@ -1,0 +1,122 @@
+#include "chunkmovie/export_command.h"
+
+#include <array>
+#include <vector>
+
+#include "chunkmovie/command_failure.h"
+#include "chunkmovie/file_access.h"
+#include "chunkmovie/help_screen.h"
+#include "chunkmovie/movie_file.h"
+#include "chunkmovie/option_values.h"
+#include "chunkmovie/pending_output.h"
+#include "chunkmovie/progress_bar.h"
+#include "chunkmovie/screen_encoder.h"
+#include "chunkmovie/screen_geometry.h"
+#include "chunkmovie/screen_sequence.h"
+
+namespace {
+
+constexpr std::array ExportOptions = {
+    OptionSpec{"output", 'o', "FILE", "the file to write: .gif, .png (animated), .mp4 (H.264) or .webm (VP9)"},
+    OptionSpec{"delay", 'd', "N", "retraces to wait after every frame, as chunkplay's /D (default 1)"},
+    OptionSpec{"repeat-delay", 'b', "N", "retraces to wait after the last frame of a pass, as /B (default 10)"},
+    OptionSpec{"type", 't', "TYPE", "chunk type, dither or pixel, as /T (default dither)"},
+    OptionSpec{"fast", 'f', "", "one pixel row of every chunk per frame, older rows showing through, as /F"},
+    OptionSpec{"passes", 'p', "N", "passes of the movie, one after the other (default 1)"},
+    OptionSpec{"once", 0, "", "a GIF or PNG plays once and stops (default: again and again)"},
+    OptionSpec{"scale", 's', "N", "N output pixels each way per screen pixel (default: 4:3 as a monitor, 960x720)"},
+    OptionSpec{"crop", 'c', "", "only the movie's rectangle, not the whole 320x200 screen"},
+    HelpOption,
+    QuietOption,
+};
+
+constexpr std::array ExportExamples = {
+    HelpExample{"chunkmovie export ball.cmv -o ball.gif", "the movie as chunkplay plays it, as a GIF that loops"},
+    HelpExample{"chunkmovie export ball.cmv --passes 3 --fast -o ball.mp4", "three passes in fast output, as a video"},
+    HelpExample{"chunkmovie export ball.cmv --scale 1 --crop --type pixel -o ball.png",
+                "the movie's rectangle pixel for pixel, with pixel chunks, as an animated PNG"},
+};
+
+constexpr HelpScreen ExportHelp{
+    "chunkmovie export [OPTIONS] MOVIE.cmv -o OUTPUT",
+    "Writes the screens chunkplay shows for a movie, at its pace, as an animation or a video.",
+    ExportOptions,
+    ExportExamples,
+};
+
+constexpr std::uint32_t MaxScale = 8;
+
+const ChunkPatterns* ChunkTableOption(const ParsedOptions& options) {
+  const std::string type = options.Value("type").value_or("dither");
+  if (type == "dither" || type == "1") return &DitherChunks;
+  if (type == "pixel" || type == "2") return &PixelChunks;
+  throw UsageFailure("option '--type' takes dither or pixel, not '" + type + "'");
+}
+
+ViewerRules RulesFrom(const ParsedOptions& options) {
+  ViewerRules rules;
+  rules.Timing.FrameDelay = static_cast<std::uint16_t>(NumberOption(options, "delay", 0, 65535, 1));
+  rules.Timing.RepeatDelay = static_cast<std::uint16_t>(NumberOption(options, "repeat-delay", 0, 65535, 10));
+  rules.ChunkTable = ChunkTableOption(options);
+  rules.FastOutput = options.Has("fast");
+  rules.Passes = NumberOption(options, "passes", 1, 65535, 1);
+  return rules;
+}
+
+// A GIF counts hundredths, and browsers slow down frames of less than two to a tenth.
+void WarnOfShortGifFrames(const ViewerRules& rules, CommandStreams& streams) {
+  if (rules.Timing.FrameDelay != 0) return;
+  streams.Err(
+      "chunkmovie export: warning: frames of one retrace (--delay 0) last 0.014 s; "
+      "browsers show GIF frames of under 0.02 s at 0.1 s (a video keeps the pace)\n");
+}
+
+}  // namespace
+
+int RunExport(const Arguments& arguments, CommandStreams& streams) {
+  const ParsedOptions options = ParseOptions(arguments, ExportOptions);
+  if (options.Has("help")) {
+    streams.Out(FormatHelp(ExportHelp));
+    return ExitDone;
+  }
+  if (options.Operands.empty()) throw UsageFailure("no movie given");
+  if (options.Operands.size() > 1) throw UsageFailure("one movie at a time ('" + options.Operands[1] + "' is more)");
+  const std::optional<std::string> output = options.Value("output");
+  if (!output) throw UsageFailure("no output given (-o OUTPUT.gif, .png, .mp4 or .webm)");
+  const std::optional<OutputKind> kind = OutputKindOf(*output);
+  if (!kind) throw UsageFailure("'" + *output + "': name the output .gif, .png, .mp4 or .webm");
+  const ViewerRules rules = RulesFrom(options);
+  const std::uint32_t scale = NumberOption(options, "scale", 1, MaxScale, 0);
+  const bool quiet = options.Has("quiet");
+
+  const std::string& name = options.Operands[0];
+  OpenedMovie movie = OpenWholeMovie(name);
+  const PictureSize area = ShownArea(movie.Header, options.Has("crop"));
+  if (area.Width == 0 || area.Height == 0) throw CommandFailure(name, "frames of no chunks: nothing to show");
+  ScreenSequence screens(movie.File, movie.Header, rules);
+  if (screens.Count() == 0) throw CommandFailure(name, "nothing to show: no frames and no repeat delay");
+  if (*kind == OutputKind::Gif && !quiet) WarnOfShortGifFrames(rules, streams);
+
+  EncoderSettings settings;
+  settings.Size = OutputSize(area, scale);
+  settings.LoopForever = !options.Has("once");
+  const SharpScaler scaler(area, settings.Size);
+  std::vector<std::uint8_t> picture(std::size_t(settings.Size.Width) * std::size_t(settings.Size.Height));
+
+  PendingOutput pending(*output);
+  ScreenEncoder encoder(pending.TemporaryName(), *output, *kind, settings);
+  ProgressBar progress(streams, quiet);
+  progress.SetTotal(screens.Count());
+  std::uint64_t done = 0;
+  WithFileLayer(name, [&] {
+    while (const std::optional<ShownScreen> screen = screens.Next()) {
+      scaler.Scale(screen->Pixels, picture.data(), settings.Size.Width);
+      encoder.Add(picture.data(), screen->FirstRetrace, screen->Retraces);
+      progress.Update(++done);
+    }
+  });
+  encoder.Finish();
+  progress.Finish();
+  pending.Commit();
+  return ExitDone;
+}

@@ -1,0 +1,9 @@
+#pragma once
+// chunkmovie export MOVIE.cmv -o OUTPUT: the screens chunkplay shows, with
+// its options and its timing, as an animated GIF or PNG, or an MP4 or WebM
+// video, chosen by the output's extension.
+
+#include "chunkmovie/command_streams.h"
+#include "lib/command_line.h"
+
+int RunExport(const Arguments& arguments, CommandStreams& streams);

@@ -1,0 +1,409 @@
+#include "chunkmovie/screen_encoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "chunkmovie/command_failure.h"
+
+namespace {
+
+// One retrace of the 70.086 Hz screen is 1000/70086 = 500/35043 of a second.
+constexpr AVRational RetraceTime{500, 35043};
+constexpr AVRational HundredthTime{1, 100};
+constexpr AVRational PictureRate{35043, 1000};  // two retraces a picture, the viewer's default pace
+
+struct KindRow {
+  std::string_view Extension;
+  OutputKind Kind;
+  const char* Muxer;
+  const char* Encoder;
+  AVPixelFormat PixelFormat;
+  AVRational TimeBase;  // of the coded pictures
+};
+
+constexpr KindRow KindTable[] = {
+    {".gif", OutputKind::Gif, "gif", "gif", AV_PIX_FMT_GRAY8, HundredthTime},
+    {".png", OutputKind::Png, "apng", "apng", AV_PIX_FMT_GRAY8, RetraceTime},
+    {".apng", OutputKind::Png, "apng", "apng", AV_PIX_FMT_GRAY8, RetraceTime},
+    {".mp4", OutputKind::Mp4, "mp4", "libx264", AV_PIX_FMT_YUV420P, RetraceTime},
+    {".webm", OutputKind::WebM, "webm", "libvpx-vp9", AV_PIX_FMT_YUV420P, RetraceTime},
+};
+
+const KindRow& RowOf(OutputKind kind) {
+  for (const KindRow& row : KindTable) {
+    if (row.Kind == kind) return row;
+  }
+  return KindTable[0];
+}
+
+// A GIF run holds about this many bytes of pictures.
+constexpr std::size_t GifRunBytes = std::size_t{4} << 20;
+constexpr std::size_t MinGifRunPictures = 8;
+constexpr unsigned MaxGifThreads = 8;
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+struct CodecFree {
+  void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+};
+struct FrameFree {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFree {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ScalerFree {
+  void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
+};
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecFree>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using ScalerPtr = std::unique_ptr<SwsContext, ScalerFree>;
+
+// What the encoders and the muxer need to know, and whom a failure names.
+struct Job {
+  const KindRow* Row;
+  EncoderSettings Settings;
+  std::string ShownName;
+
+  [[noreturn]] void Fail(const std::string& what, int code) const {
+    throw CommandFailure(ShownName, what + ": " + AvError(code));
+  }
+  [[noreturn]] void Fail(const std::string& what) const { throw CommandFailure(ShownName, what); }
+};
+
+CodecPtr OpenEncoder(const Job& job, bool globalHeader) {
+  const AVCodec* encoder = avcodec_find_encoder_by_name(job.Row->Encoder);
+  if (encoder == nullptr) job.Fail(std::string("this FFmpeg has no ") + job.Row->Encoder + " encoder");
+  CodecPtr codec(avcodec_alloc_context3(encoder));
+  if (!codec) throw std::bad_alloc();
+  codec->width = job.Settings.Size.Width;
+  codec->height = job.Settings.Size.Height;
+  codec->pix_fmt = job.Row->PixelFormat;
+  codec->time_base = job.Row->TimeBase;
+  codec->framerate = PictureRate;
+  codec->sample_aspect_ratio = {1, 1};
+  if (globalHeader) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (job.Row->PixelFormat == AV_PIX_FMT_YUV420P) codec->color_range = AVCOL_RANGE_MPEG;
+  if (job.Row->Kind == OutputKind::WebM) {
+    // Constant quality, and fast enough to be waited for.
+    codec->bit_rate = 0;
+    codec->thread_count = static_cast<int>(std::min(std::thread::hardware_concurrency(), 8u));
+    av_opt_set(codec->priv_data, "crf", "31", 0);
+    av_opt_set(codec->priv_data, "deadline", "good", 0);
+    av_opt_set(codec->priv_data, "cpu-used", "4", 0);
+    av_opt_set(codec->priv_data, "row-mt", "1", 0);
+  }
+  const int opened = avcodec_open2(codec.get(), encoder, nullptr);
+  if (opened < 0) job.Fail(std::string("cannot start the ") + job.Row->Encoder + " encoder", opened);
+  return codec;
+}
+
+// The output file and its one stream.
+class Muxer {
+ public:
+  Muxer(const std::string& path, const Job& job) : job_(job) {
+    const int made = avformat_alloc_output_context2(&format_, nullptr, job.Row->Muxer, path.c_str());
+    if (made < 0) job.Fail("cannot make the file", made);
+  }
+  ~Muxer() {
+    if (format_->pb != nullptr) avio_closep(&format_->pb);
+    avformat_free_context(format_);
+  }
+  Muxer(const Muxer&) = delete;
+  Muxer& operator=(const Muxer&) = delete;
+
+  bool WantsGlobalHeader() const { return (format_->oformat->flags & AVFMT_GLOBALHEADER) != 0; }
+
+  void Start(const std::string& path, const AVCodecContext& codec) {
+    stream_ = avformat_new_stream(format_, nullptr);
+    if (stream_ == nullptr) throw std::bad_alloc();
+    int result = avcodec_parameters_from_context(stream_->codecpar, &codec);
+    if (result < 0) job_.Fail("cannot describe the stream", result);
+    stream_->time_base = codec.time_base;
+    result = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE);
+    if (result < 0) job_.Fail("cannot write", result);
+    AVDictionary* options = nullptr;
+    const bool loop = job_.Settings.LoopForever;
+    switch (job_.Row->Kind) {
+      case OutputKind::Gif:
+        av_dict_set(&options, "loop", loop ? "0" : "-1", 0);
+        break;
+      case OutputKind::Png:
+        av_dict_set(&options, "plays", loop ? "0" : "1", 0);
+        break;
+      case OutputKind::Mp4:
+        av_dict_set(&options, "movflags", "+faststart", 0);  // plays on a web page before it has all arrived
+        break;
+      case OutputKind::WebM:
+        break;
+    }
+    result = avformat_write_header(format_, &options);
+    av_dict_free(&options);
+    if (result < 0) job_.Fail("cannot write", result);
+    from_ = codec.time_base;
+  }
+
+  void Write(AVPacket& packet) {
+    packet.stream_index = stream_->index;
+    av_packet_rescale_ts(&packet, from_, stream_->time_base);
+    const int result = av_interleaved_write_frame(format_, &packet);
+    if (result < 0) job_.Fail("cannot write", result);
+  }
+
+  // The last picture's time is not told by a picture after it; the GIF and PNG muxers take it as an option.
+  void Finish(std::int64_t lastDuration) {
+    if (job_.Row->Kind == OutputKind::Gif) {
+      av_opt_set_int(format_->priv_data, "final_delay", lastDuration, 0);
+    } else if (job_.Row->Kind == OutputKind::Png) {
+      AVRational seconds;
+      av_reduce(&seconds.num, &seconds.den, lastDuration * RetraceTime.num, RetraceTime.den, 65535);
+      av_opt_set_q(format_->priv_data, "final_delay", seconds, 0);
+    }
+    int result = av_write_trailer(format_);
+    if (result < 0) job_.Fail("cannot write", result);
+    result = avio_closep(&format_->pb);
+    if (result < 0) job_.Fail("cannot write", result);
+  }
+
+ private:
+  const Job& job_;
+  AVFormatContext* format_ = nullptr;
+  AVStream* stream_ = nullptr;
+  AVRational from_{1, 1};
+};
+
+// Pictures into the encoder's frames: grey pictures as they are, videos as Y'CbCr through the scaler.
+class FrameFiller {
+ public:
+  FrameFiller(const Job& job) : job_(job), frame_(av_frame_alloc()) {
+    if (!frame_) throw std::bad_alloc();
+    const PictureSize size = job.Settings.Size;
+    frame_->format = job.Row->PixelFormat;
+    frame_->width = size.Width;
+    frame_->height = size.Height;
+    if (job.Row->PixelFormat == AV_PIX_FMT_YUV420P) {
+      frame_->color_range = AVCOL_RANGE_MPEG;
+      scaler_.reset(sws_getContext(size.Width, size.Height, AV_PIX_FMT_GRAY8, size.Width, size.Height,
+                                   AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr));
+      if (!scaler_) job.Fail("cannot convert the pictures for the encoder");
+    }
+    const int result = av_frame_get_buffer(frame_.get(), 0);
+    if (result < 0) job.Fail("no memory for a picture", result);
+  }
+
+  AVFrame* Fill(const std::uint8_t* picture, std::int64_t pts) {
+    const int result = av_frame_make_writable(frame_.get());
+    if (result < 0) job_.Fail("no memory for a picture", result);
+    const PictureSize size = job_.Settings.Size;
+    if (scaler_) {
+      const std::uint8_t* const source[1] = {picture};
+      const int sourceStride[1] = {size.Width};
+      sws_scale(scaler_.get(), source, sourceStride, 0, size.Height, frame_->data, frame_->linesize);
+    } else {
+      for (int y = 0; y < size.Height; ++y) {
+        std::memcpy(frame_->data[0] + std::ptrdiff_t{frame_->linesize[0]} * y,
+                    picture + std::size_t(size.Width) * static_cast<std::size_t>(y), std::size_t(size.Width));
+      }
+    }
+    frame_->pts = pts;
+    return frame_.get();
+  }
+
+ private:
+  const Job& job_;
+  FramePtr frame_;
+  ScalerPtr scaler_;
+};
+
+// One encoder and the durations of the pictures it still holds; packets go to `take`.
+class PictureCoder {
+ public:
+  PictureCoder(const Job& job, bool globalHeader)
+      : job_(job), codec_(OpenEncoder(job, globalHeader)), filler_(job), packet_(av_packet_alloc()) {
+    if (!packet_) throw std::bad_alloc();
+  }
+  const AVCodecContext& Codec() const { return *codec_; }
+
+  template <typename Take>
+  void Send(const std::uint8_t* picture, std::int64_t pts, std::int64_t duration, Take take) {
+    durations_[pts] = duration;
+    const int result = avcodec_send_frame(codec_.get(), filler_.Fill(picture, pts));
+    if (result < 0) job_.Fail("cannot encode", result);
+    Drain(take);
+  }
+
+  template <typename Take>
+  void Flush(Take take) {
+    const int result = avcodec_send_frame(codec_.get(), nullptr);
+    if (result < 0) job_.Fail("cannot encode", result);
+    Drain(take);
+  }
+
+ private:
+  template <typename Take>
+  void Drain(Take take) {
+    for (;;) {
+      const int result = avcodec_receive_packet(codec_.get(), packet_.get());
+      if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
+      if (result < 0) job_.Fail("cannot encode", result);
+      const auto duration = durations_.find(packet_->pts);
+      if (duration != durations_.end()) {
+        packet_->duration = duration->second;
+        durations_.erase(duration);
+      }
+      take(*packet_);
+      av_packet_unref(packet_.get());
+    }
+  }
+
+  const Job& job_;
+  CodecPtr codec_;
+  FrameFiller filler_;
+  PacketPtr packet_;
+  std::map<std::int64_t, std::int64_t> durations_;  // by pts, until the picture's packet comes
+};
+
+// A run of GIF pictures for one thread, with the picture before it.
+struct GifRun {
+  std::vector<std::uint8_t> Before;  // empty for the first run
+  std::int64_t BeforePts = 0;
+  std::vector<std::uint8_t> Pictures;
+  std::vector<std::int64_t> Pts;
+  std::vector<std::int64_t> Durations;
+};
+using CodedRun = std::vector<PacketPtr>;
+
+CodedRun CodeGifRun(const Job& job, const GifRun& run) {
+  PictureCoder coder(job, false);
+  const std::size_t pictureBytes = std::size_t(job.Settings.Size.Width) * std::size_t(job.Settings.Size.Height);
+  if (!run.Before.empty()) coder.Send(run.Before.data(), run.BeforePts, 0, [](AVPacket&) {});
+  CodedRun packets;
+  const auto keep = [&](AVPacket& packet) {
+    PacketPtr copy(av_packet_clone(&packet));
+    if (!copy) throw std::bad_alloc();
+    packets.push_back(std::move(copy));
+  };
+  for (std::size_t i = 0; i < run.Pts.size(); ++i) {
+    coder.Send(run.Pictures.data() + i * pictureBytes, run.Pts[i], run.Durations[i], keep);
+  }
+  coder.Flush(keep);
+  return packets;
+}
+
+}  // namespace
+
+class ScreenEncoder::Impl {
+ public:
+  Impl(const std::string& path, Job job) : job_(std::move(job)), muxer_(path, job_) {
+    const unsigned threads = job_.Settings.Threads != 0
+                                 ? job_.Settings.Threads
+                                 : std::clamp(std::thread::hardware_concurrency(), 1u, MaxGifThreads);
+    pictureBytes_ = std::size_t(job_.Settings.Size.Width) * std::size_t(job_.Settings.Size.Height);
+    if (job_.Row->Kind == OutputKind::Gif && threads > 1) {
+      gifThreads_ = threads;
+      runPictures_ = std::max(MinGifRunPictures, GifRunBytes / std::max<std::size_t>(pictureBytes_, 1));
+    }
+    // The stream is described by an encoder of the kind, which a single coder then goes on with.
+    auto coder = std::make_unique<PictureCoder>(job_, muxer_.WantsGlobalHeader());
+    muxer_.Start(path, coder->Codec());
+    if (gifThreads_ == 0) coder_ = std::move(coder);
+  }
+
+  void Add(const std::uint8_t* picture, std::uint64_t firstRetrace, std::uint32_t retraces) {
+    const std::int64_t start = Timestamp(firstRetrace);
+    const std::int64_t duration = Timestamp(firstRetrace + retraces) - start;
+    lastDuration_ = duration;
+    if (coder_) {
+      coder_->Send(picture, start, duration, [&](AVPacket& packet) { muxer_.Write(packet); });
+      return;
+    }
+    run_.Pictures.insert(run_.Pictures.end(), picture, picture + pictureBytes_);
+    run_.Pts.push_back(start);
+    run_.Durations.push_back(duration);
+    if (run_.Pts.size() == runPictures_) StartRun();
+  }
+
+  void Finish() {
+    if (coder_) {
+      coder_->Flush([&](AVPacket& packet) { muxer_.Write(packet); });
+    } else {
+      if (!run_.Pts.empty()) StartRun();
+      while (!running_.empty()) WriteOldestRun();
+    }
+    muxer_.Finish(lastDuration_);
+  }
+
+ private:
+  // A retrace count in the coded time base: exact for retraces, to the nearest hundredth for a GIF.
+  std::int64_t Timestamp(std::uint64_t retraces) const {
+    return av_rescale_q(static_cast<std::int64_t>(retraces), RetraceTime, job_.Row->TimeBase);
+  }
+
+  void StartRun() {
+    GifRun next;
+    next.Before.assign(run_.Pictures.end() - static_cast<std::ptrdiff_t>(pictureBytes_), run_.Pictures.end());
+    next.BeforePts = run_.Pts.back();
+    running_.push_back(std::async(std::launch::async, CodeGifRun, std::cref(job_), std::move(run_)));
+    run_ = std::move(next);
+    while (running_.size() > gifThreads_) WriteOldestRun();
+  }
+
+  void WriteOldestRun() {
+    CodedRun packets = running_.front().get();
+    running_.pop_front();
+    for (PacketPtr& packet : packets) muxer_.Write(*packet);
+  }
+
+  Job job_;
+  Muxer muxer_;
+  std::unique_ptr<PictureCoder> coder_;  // when the pictures are coded here, in turn
+  std::size_t pictureBytes_ = 0;
+  std::int64_t lastDuration_ = 0;
+  unsigned gifThreads_ = 0;
+  std::size_t runPictures_ = 0;
+  GifRun run_;
+  std::deque<std::future<CodedRun>> running_;
+};
+
+std::optional<OutputKind> OutputKindOf(std::string_view name) {
+  for (const KindRow& row : KindTable) {
+    if (name.size() <= row.Extension.size()) continue;
+    const std::string_view end = name.substr(name.size() - row.Extension.size());
+    if (std::equal(end.begin(), end.end(), row.Extension.begin(),
+                   [](char a, char b) { return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b; })) {
+      return row.Kind;
+    }
+  }
+  return std::nullopt;
+}
+
+ScreenEncoder::ScreenEncoder(const std::string& path, const std::string& shownName, OutputKind kind,
+                             const EncoderSettings& settings) {
+  av_log_set_level(AV_LOG_QUIET);  // the libraries' failures come back as codes and are reported as ours
+  impl_ = std::make_unique<Impl>(path, Job{&RowOf(kind), settings, shownName});
+}
+
+ScreenEncoder::~ScreenEncoder() = default;
+
+void ScreenEncoder::Add(const std::uint8_t* picture, std::uint64_t firstRetrace, std::uint32_t retraces) {
+  impl_->Add(picture, firstRetrace, retraces);
+}
+
+void ScreenEncoder::Finish() { impl_->Finish(); }

@@ -1,0 +1,56 @@
+#pragma once
+// Pictures of the viewer's screen into an animated GIF, an animated PNG, an
+// MP4 (H.264) or a WebM (VP9) file, through FFmpeg's libraries, one picture
+// at a time, each with the retraces it stays on the screen.
+//
+// Time: one retrace is 1/70.086 s, that is 500/35043 s. The animated PNG and
+// the videos are timed in retraces, exactly; the MP4 stores them exactly as
+// 500 ticks of 1/35043 s, the WebM as milliseconds. A GIF counts hundredths
+// of a second: each picture starts at its exact time rounded to the nearest
+// hundredth, so the rounding never adds up and the whole lasts the viewer's
+// time to within half a hundredth.
+//
+// A GIF is coded by several threads at once, in runs of pictures; a run
+// begins by coding the picture before it, unkept, so that each picture is
+// coded against the one before it exactly as in one run, and the file is
+// the same whatever the number of threads.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "chunkmovie/screen_geometry.h"
+
+enum class OutputKind { Gif, Png, Mp4, WebM };
+
+// The kind an output name asks for by its extension, in either case.
+std::optional<OutputKind> OutputKindOf(std::string_view name);
+
+struct EncoderSettings {
+  PictureSize Size;
+  bool LoopForever = true;  // a GIF or PNG plays again and again; else once
+  unsigned Threads = 0;     // GIF coding threads; 0 for one per processor (at most 8)
+};
+
+class ScreenEncoder {
+ public:
+  // Writes to path; failures are reported as CommandFailure about shownName.
+  ScreenEncoder(const std::string& path, const std::string& shownName, OutputKind kind,
+                const EncoderSettings& settings);
+  ~ScreenEncoder();
+  ScreenEncoder(const ScreenEncoder&) = delete;
+  ScreenEncoder& operator=(const ScreenEncoder&) = delete;
+
+  // The next picture: Size.Width x Size.Height bytes, 0 black and 255 white,
+  // row after row, shown from retrace firstRetrace for `retraces` retraces.
+  void Add(const std::uint8_t* picture, std::uint64_t firstRetrace, std::uint32_t retraces);
+  // Codes what is left and completes the file.
+  void Finish();
+
+  class Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
