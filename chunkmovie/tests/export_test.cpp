@@ -1,0 +1,287 @@
+// chunkmovie export: what is written is what the viewer shows. The viewer
+// itself, run on a fake screen, gives every picture and the retrace it came
+// at; the outputs are read back by readers of their own (Pillow for GIF and
+// PNG, ffmpeg for the videos) and compared picture by picture and in time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "chunkmovie/tests/tool_files.h"
+#include "creator/frameforge.h"
+#include "viewer/chunkplay.h"
+
+namespace {
+
+constexpr double RetraceSeconds = 1 / 70.086;
+constexpr std::size_t ScreenPixels = 320 * 200;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// One picture the viewer shows and the retraces it stays.
+struct ViewerScreen {
+  Bytes Pixels;  // 0 black, 255 white
+  std::uint64_t Retraces;
+};
+
+// The first `count` pictures chunkplay shows with these options, from its fake screen.
+std::vector<ViewerScreen> ViewerShows(const std::string& movie, const Arguments& viewerOptions, std::size_t count) {
+  FakePlatform platform;
+  platform.retraceLimit = 20000;  // ends the viewer with a key, long after the pictures asked for
+  Arguments arguments{movie};
+  arguments.insert(arguments.end(), viewerOptions.begin(), viewerOptions.end());
+  RunTool(RunChunkPlay, arguments, platform);
+  EXPECT_GT(platform.shown.size(), count) << "the viewer showed too few pictures";
+  std::vector<ViewerScreen> screens;
+  for (std::size_t i = 0; i < count && i + 1 < platform.shown.size(); ++i) {
+    screens.push_back({platform.shown[i].Pixels, platform.shown[i + 1].Retrace - platform.shown[i].Retrace});
+  }
+  return screens;
+}
+
+// The bundled sample, built by frameforge from its pictures.
+std::string SampleMovie(const ScratchDir& dir) {
+  std::string list;
+  for (int i = 0; i < 32; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/samples/ball/ball%02d.pcx", i);
+    list += std::string(CHUNKMOVIE_SOURCE_DIR) + name + "\n";
+  }
+  WriteTextFile(dir.Path("ball.dat"), list);
+  const std::string movie = dir.Path("ball.cmv");
+  EXPECT_EQ(RunTool(RunFrameForge, {dir.Path("ball.dat"), movie}).ExitCode, 0);
+  return movie;
+}
+
+struct Decoded {
+  std::vector<Bytes> Frames;
+  std::vector<double> Milliseconds;
+  std::string Loop;
+};
+
+std::vector<Bytes> SplitFrames(const Bytes& bytes, std::size_t frameBytes) {
+  std::vector<Bytes> frames;
+  for (std::size_t at = 0; at + frameBytes <= bytes.size(); at += frameBytes) {
+    frames.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(at + frameBytes));
+  }
+  return frames;
+}
+
+// An animated GIF or PNG as Pillow sees it.
+std::optional<Decoded> DecodeWithPillow(const ScratchDir& dir, const std::string& animation, std::size_t frameBytes) {
+  const std::string frames = dir.Path("frames.raw"), times = dir.Path("times.txt");
+  if (!RunShell(std::string(PILLOW_PYTHON) + " " +
+                Quoted(CHUNKMOVIE_SOURCE_DIR "/chunkmovie/tests/decode_animation.py") + " " + Quoted(animation) + " " +
+                Quoted(frames) + " " + Quoted(times))) {
+    return std::nullopt;
+  }
+  Decoded decoded;
+  decoded.Frames = SplitFrames(ReadFile(frames), frameBytes);
+  std::ifstream in(times);
+  std::string line;
+  std::getline(in, line);
+  std::istringstream numbers(line);
+  for (double ms; numbers >> ms;) decoded.Milliseconds.push_back(ms);
+  std::getline(in, decoded.Loop);
+  return decoded;
+}
+
+// A video's pictures in grey at its own size, and when each starts, as ffmpeg sees them.
+std::optional<Decoded> DecodeWithFfmpeg(const ScratchDir& dir, const std::string& video, std::size_t frameBytes) {
+  const std::string frames = dir.Path("frames.raw"), times = dir.Path("times.txt");
+  if (!RunShell("ffmpeg -v error -y -i " + Quoted(video) + " -fps_mode passthrough -f rawvideo -pix_fmt gray " +
+                Quoted(frames)) ||
+      !RunShell("ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 " + Quoted(video) +
+                " -o " + Quoted(times))) {
+    return std::nullopt;
+  }
+  Decoded decoded;
+  decoded.Frames = SplitFrames(ReadFile(frames), frameBytes);
+  const Bytes bytes = ReadFile(times);
+  std::string text(bytes.begin(), bytes.end());
+  std::replace(text.begin(), text.end(), ',', ' ');  // a frame with side data ends its line in a comma
+  std::istringstream in(text);
+  for (double seconds; in >> seconds;) decoded.Milliseconds.push_back(1000 * seconds);  // here: start times
+  return decoded;
+}
+
+bool HaveTools() { return RunShell("ffmpeg -version") && RunShell("ffprobe -version"); }
+
+// The share of pixels that differ from the viewer's when the decoded picture is cut at mid-grey.
+double DifferingShare(const Bytes& viewer, const Bytes& decoded) {
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < viewer.size(); ++i) differ += (viewer[i] != 0) != (decoded[i] >= 128);
+  return static_cast<double>(differ) / static_cast<double>(viewer.size());
+}
+
+struct AnimationCase {
+  const char* Name;
+  Arguments ViewerOptions;  // as chunkplay takes them
+  Arguments ExportOptions;  // the same in the long form
+  unsigned Passes;
+};
+
+const AnimationCase AnimationCases[] = {
+    {"defaults", {}, {}, 1},
+    {"delays and pixel chunks", {"/D3", "/B0", "/T2"}, {"--delay", "3", "--repeat-delay", "0", "--type", "pixel"}, 1},
+    // 32 frames: every pass starts on row 0; with 3 passes of fast output the
+    // older rows of one pass show through into the next only up to its clear.
+    {"fast output over passes", {"/F", "/D0"}, {"--fast", "--delay", "0"}, 3},
+};
+
+// The GIF and the PNG hold every picture the viewer shows, and the viewer's times.
+void CheckAnimation(const std::string& extension, double allowedDriftMs) {
+  if (std::string(PILLOW_PYTHON).empty()) GTEST_SKIP() << "no Python with Pillow";
+  ScratchDir dir;
+  const std::string movie = SampleMovie(dir);
+  for (const AnimationCase& c : AnimationCases) {
+    SCOPED_TRACE(std::string(c.Name) + ", " + extension);
+    const std::vector<ViewerScreen> viewer = ViewerShows(movie, c.ViewerOptions, 32 * c.Passes);
+    const std::string output = dir.Path("ball" + extension);
+    Arguments arguments{"export", movie, "--scale", "1", "--passes", std::to_string(c.Passes), "-o", output};
+    arguments.insert(arguments.end(), c.ExportOptions.begin(), c.ExportOptions.end());
+    const CliRun run = RunCli(arguments);
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    const std::optional<Decoded> decoded = DecodeWithPillow(dir, output, ScreenPixels);
+    ASSERT_TRUE(decoded) << "Pillow cannot read " << output;
+    ASSERT_EQ(decoded->Frames.size(), viewer.size());
+    ASSERT_EQ(decoded->Milliseconds.size(), viewer.size());
+    double viewerEnd = 0, decodedEnd = 0, worstDrift = 0;
+    for (std::size_t i = 0; i < viewer.size(); ++i) {
+      EXPECT_EQ(decoded->Frames[i], viewer[i].Pixels) << "picture " << i;
+      viewerEnd += 1000 * RetraceSeconds * static_cast<double>(viewer[i].Retraces);
+      decodedEnd += decoded->Milliseconds[i];
+      worstDrift = std::max(worstDrift, std::abs(viewerEnd - decodedEnd));
+    }
+    EXPECT_LE(worstDrift, allowedDriftMs) << "the pictures' ends wander from the viewer's";
+    EXPECT_EQ(decoded->Loop, "0") << "plays for ever";
+  }
+}
+
+TEST(Export, GifShowsEveryPictureOfTheViewerWithinAHundredthOfItsTime) { CheckAnimation(".gif", 5.0); }
+
+TEST(Export, AnimatedPngShowsEveryPictureOfTheViewerAtItsExactTime) { CheckAnimation(".png", 1e-6); }
+
+TEST(Export, OncePlaysAGifAndAPngOnce) {
+  if (std::string(PILLOW_PYTHON).empty()) GTEST_SKIP() << "no Python with Pillow";
+  ScratchDir dir;
+  const std::string movie = dir.Path("two.cmv");
+  WriteFile(movie, MovieBytes(2, 2, 2, {{1, 2, 3, 4}, {5, 6, 7, 8}}));
+  const std::pair<std::string, std::string> cases[] = {{".gif", "none"}, {".png", "1"}};
+  for (const auto& [extension, loop] : cases) {
+    const std::string output = dir.Path("once" + extension);
+    ASSERT_EQ(RunCli({"export", movie, "--once", "-o", output}).Code, 0);
+    const std::optional<Decoded> decoded = DecodeWithPillow(dir, output, 960 * 720);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->Loop, loop) << extension;
+    EXPECT_EQ(decoded->Frames.size(), 2u) << extension;
+  }
+}
+
+TEST(Export, VideosDecodeToTheViewersPicturesAtTheViewersTimes) {
+  if (!HaveTools()) GTEST_SKIP() << "no ffmpeg";
+  ScratchDir dir;
+  const std::string movie = SampleMovie(dir);
+  const std::vector<ViewerScreen> viewer = ViewerShows(movie, {"/D2"}, 64);
+  // The MP4 keeps time in retraces exactly, the WebM in milliseconds.
+  const std::pair<std::string, double> cases[] = {{".mp4", 0.001}, {".webm", 0.5}};
+  for (const auto& [extension, allowedMs] : cases) {
+    SCOPED_TRACE(extension);
+    const std::string output = dir.Path("ball" + extension);
+    const CliRun run = RunCli({"export", movie, "--delay", "2", "--passes", "2", "--scale", "2", "-o", output});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    const std::optional<Decoded> decoded = DecodeWithFfmpeg(dir, output, 4 * ScreenPixels);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->Frames.size(), viewer.size());
+    ASSERT_EQ(decoded->Milliseconds.size(), viewer.size());
+    double start = 0;
+    for (std::size_t i = 0; i < viewer.size(); ++i) {
+      // Every screen pixel is a 2x2 block; a lossy coder smears edges, so its centre-ish pixel is compared.
+      Bytes seen(ScreenPixels);
+      for (std::size_t p = 0; p < ScreenPixels; ++p) seen[p] = decoded->Frames[i][(p / 320 * 2) * 640 + p % 320 * 2];
+      EXPECT_LE(DifferingShare(viewer[i].Pixels, seen), 0.01) << "picture " << i;
+      EXPECT_NEAR(decoded->Milliseconds[i], start, allowedMs) << "picture " << i;
+      start += 1000 * RetraceSeconds * static_cast<double>(viewer[i].Retraces);
+    }
+  }
+}
+
+TEST(Export, SizesOfTheScreenTheScaleAndTheCrop) {
+  if (!HaveTools()) GTEST_SKIP() << "no ffprobe";
+  ScratchDir dir;
+  const std::string movie = dir.Path("small.cmv");
+  WriteFile(movie, MovieBytes(1, 10, 5, {Bytes(50, 15)}));
+  const std::pair<Arguments, std::string> cases[] = {
+      {{}, "960x720"},                // the screen as a 4:3 monitor shows it
+      {{"--scale", "1"}, "320x200"},  // pixel for pixel
+      {{"--scale", "3"}, "960x600"},  // square pixels
+      {{"--crop"}, "120x72"},         // the movie's 40x20 pixels, 4:3
+      {{"--crop", "--scale", "1"}, "40x20"},
+  };
+  for (const auto& [options, size] : cases) {
+    const std::string output = dir.Path("small.gif");
+    Arguments arguments{"export", movie, "-o", output};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    ASSERT_EQ(RunCli(arguments).Code, 0) << size;
+    ASSERT_TRUE(RunShell("ffprobe -v error -show_entries stream=width,height -of csv=s=x:p=0 " + Quoted(output) +
+                         " -o " + Quoted(dir.Path("size.txt"))));
+    std::string shown;
+    std::getline(std::ifstream(dir.Path("size.txt")), shown);
+    EXPECT_EQ(shown, size);
+  }
+}
+
+TEST(Export, ABadMovieOrCommandLineIsNamedAndLeavesNoOutput) {
+  ScratchDir dir;
+  const std::string movie = dir.Path("m.cmv"), output = dir.Path("out.gif");
+  Bytes cut = MovieBytes(3, 2, 2, {{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}});
+  cut.resize(cut.size() - 1);
+  WriteFile(dir.Path("cut.cmv"), cut);
+  WriteFile(movie, MovieBytes(1, 2, 2, {{1, 1, 1, 1}}));
+  WriteFile(dir.Path("empty.cmv"), MovieBytes(0, 2, 2, {}));
+  WriteTextFile(dir.Path("text.cmv"), "hello, world");
+  struct Case {
+    Arguments Words;
+    int Code;
+    std::string Error;
+  };
+  const Case cases[] = {
+      {{"export", movie}, 2, "no output given"},
+      {{"export", "-o", output}, 2, "no movie given"},
+      {{"export", movie, "-o", dir.Path("out.avi")}, 2, "name the output .gif, .png, .mp4 or .webm"},
+      {{"export", movie, "--type", "3", "-o", output}, 2, "'--type' takes dither or pixel"},
+      {{"export", movie, "--scale", "9", "-o", output}, 2, "'--scale' takes a whole number from 1 to 8"},
+      {{"export", movie, "--passes", "0", "-o", output}, 2, "'--passes' takes a whole number from 1 to 65535"},
+      {{"export", dir.Path("cut.cmv"), "-o", output}, 1, "cut.cmv: incomplete movie: holds 2 of its 3 frames"},
+      {{"export", dir.Path("text.cmv"), "-o", output}, 1, "text.cmv: not a chunk movie"},
+      {{"export", dir.Path("none.cmv"), "-o", output}, 1, "none.cmv: no such file"},
+      {{"export", dir.Path("empty.cmv"), "--repeat-delay", "0", "-o", output}, 1, "nothing to show"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCli(c.Words);
+    EXPECT_EQ(run.Code, c.Code) << c.Error;
+    EXPECT_TRUE(Contains(run.Err, c.Error)) << run.Err;
+    EXPECT_FALSE(FileExists(output)) << c.Error;
+  }
+}
+
+TEST(Export, AMovieWithoutFramesShowsTheBlackScreenForTheRepeatDelay) {
+  if (std::string(PILLOW_PYTHON).empty()) GTEST_SKIP() << "no Python with Pillow";
+  ScratchDir dir;
+  WriteFile(dir.Path("empty.cmv"), MovieBytes(0, 2, 2, {}));
+  const std::string output = dir.Path("empty.gif");
+  ASSERT_EQ(
+      RunCli({"export", dir.Path("empty.cmv"), "--scale", "1", "--repeat-delay", "35", "--passes", "2", "-o", output})
+          .Code,
+      0);
+  const std::optional<Decoded> decoded = DecodeWithPillow(dir, output, ScreenPixels);
+  ASSERT_TRUE(decoded);
+  ASSERT_EQ(decoded->Frames.size(), 2u);
+  EXPECT_EQ(decoded->Frames[1], Bytes(ScreenPixels, 0));
+  EXPECT_NEAR(decoded->Milliseconds[0] + decoded->Milliseconds[1], 70 * 1000 * RetraceSeconds, 5);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// The parts of export below the command line: the sharp scaling and the GIF coded by several threads.
+#include "chunkmovie/screen_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "chunkmovie/screen_geometry.h"
+#include "tests/test_files.h"
+
+namespace {
+
+// The lengths of the runs of equal values in a sequence, and the values in order.
+std::pair<std::vector<int>, std::vector<int>> Runs(const std::vector<int>& values) {
+  std::vector<int> lengths, runValues;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i == 0 || values[i] != values[i - 1]) {
+      lengths.push_back(0);
+      runValues.push_back(values[i]);
+    }
+    ++lengths.back();
+  }
+  return {lengths, runValues};
+}
+
+TEST(ScreenGeometry, FourThreeShowsEveryScreenPixelAsThreeColumnsAndThreeOrFourRowsInOrder) {
+  const PictureSize area{320, 200};
+  const PictureSize size = OutputSize(area, 0);
+  ASSERT_EQ(size, (PictureSize{960, 720}));
+  const SharpScaler scaler(area, size);
+  Bytes byRow(320 * 200), byColumn(320 * 200);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      byRow[std::size_t(y * 320 + x)] = static_cast<std::uint8_t>(y);
+      byColumn[std::size_t(y * 320 + x)] = static_cast<std::uint8_t>(x / 2);  // two columns alike: runs of six
+    }
+  }
+  Bytes picture(960 * 720);
+  scaler.Scale(byRow.data(), picture.data(), 960);
+  std::vector<int> rows;
+  for (int y = 0; y < 720; ++y) rows.push_back(picture[std::size_t(y * 960 + 500)]);
+  const auto [rowRuns, rowValues] = Runs(rows);
+  ASSERT_EQ(rowValues.size(), 200u);
+  for (int y = 0; y < 200; ++y) {
+    EXPECT_EQ(rowValues[std::size_t(y)], y);
+    EXPECT_TRUE(rowRuns[std::size_t(y)] == 3 || rowRuns[std::size_t(y)] == 4) << "row " << y;
+  }
+  scaler.Scale(byColumn.data(), picture.data(), 960);
+  std::vector<int> columns(picture.begin() + 960 * 333, picture.begin() + 960 * 334);
+  const auto [columnRuns, columnValues] = Runs(columns);
+  EXPECT_EQ(columnRuns, std::vector<int>(160, 6));
+}
+
+TEST(ScreenGeometry, CropAndScaleSizes) {
+  struct Case {
+    MovieHeader Header;
+    bool Crop;
+    unsigned Scale;
+    PictureSize Size;
+  };
+  const Case cases[] = {
+      {{1, 80, 50}, false, 1, {320, 200}},  {{1, 1, 1}, false, 2, {640, 400}},
+      {{1, 1, 1}, true, 0, {12, 14}},        // 4x4 pixels: 14.4 rows, to the nearest even
+      {{1, 255, 255}, true, 1, {320, 200}},  // no more than the screen shows
+      {{1, 0, 9}, true, 1, {0, 36}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OutputSize(ShownArea(c.Header, c.Crop), c.Scale), c.Size)
+        << int(c.Header.XSize) << "x" << int(c.Header.YSize) << (c.Crop ? " cropped" : "") << " scale " << c.Scale;
+  }
+}
+
+Bytes EncodeGif(const std::string& path, unsigned threads, const std::vector<Bytes>& pictures) {
+  EncoderSettings settings;
+  settings.Size = {320, 200};
+  settings.Threads = threads;
+  ScreenEncoder encoder(path, "test.gif", OutputKind::Gif, settings);
+  for (std::size_t i = 0; i < pictures.size(); ++i) encoder.Add(pictures[i].data(), 2 * i, 2);
+  encoder.Finish();
+  return ReadFile(path);
+}
+
+TEST(ScreenEncoder, AGifCodedByManyThreadsIsTheGifCodedByOne) {
+  ScratchDir dir;
+  // Enough pictures for several runs of a thread; each changes part of the one before.
+  std::mt19937 random(5);
+  std::vector<Bytes> pictures;
+  Bytes picture(320 * 200, 0);
+  for (int i = 0; i < 300; ++i) {
+    const std::size_t from = random() % picture.size(), length = random() % 20000;
+    for (std::size_t p = from; p < std::min(picture.size(), from + length); ++p) picture[p] = random() % 3 ? 0 : 255;
+    pictures.push_back(picture);
+  }
+  const Bytes one = EncodeGif(dir.Path("one.gif"), 1, pictures);
+  EXPECT_EQ(EncodeGif(dir.Path("four.gif"), 4, pictures), one);
+  EXPECT_EQ(EncodeGif(dir.Path("seven.gif"), 7, pictures), one);
+}
+
+TEST(ScreenEncoder, OutputKindsByExtensionInEitherCase) {
+  const std::pair<const char*, std::optional<OutputKind>> cases[] = {
+      {"a.gif", OutputKind::Gif},  {"A.GIF", OutputKind::Gif},   {"a.png", OutputKind::Png},
+      {"a.apng", OutputKind::Png}, {"x/a.Mp4", OutputKind::Mp4}, {"a.webm", OutputKind::WebM},
+      {"a.avi", std::nullopt},     {".gif", std::nullopt},       {"gif", std::nullopt},
+  };
+  for (const auto& [name, kind] : cases) EXPECT_EQ(OutputKindOf(name), kind) << name;
+}
+
+}  // namespace
