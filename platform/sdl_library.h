@@ -6,13 +6,32 @@
 
 #include <SDL.h>
 
-// The SDL functions the window backend uses.
-#define CHUNKMOVIE_SDL_FUNCTIONS(F)                                                                                  \
-  F(SetHint)                                                                                                         \
-  F(InitSubSystem) F(QuitSubSystem) F(WasInit) F(CreateWindow) F(DestroyWindow) F(CreateRenderer) F(DestroyRenderer) \
-      F(GetRendererInfo) F(GL_GetProcAddress) F(CreateTexture) F(DestroyTexture) F(LockTexture) F(UnlockTexture)     \
-          F(RenderSetLogicalSize) F(SetRenderDrawColor) F(RenderClear) F(RenderCopy) F(RenderPresent) F(PollEvent)   \
-              F(GetCurrentVideoDriver)
+// The SDL functions the window backend uses, one a line (the formatter would
+// fold the list differently on every run).
+// clang-format off
+#define CHUNKMOVIE_SDL_FUNCTIONS(F) \
+  F(SetHint) \
+  F(InitSubSystem) \
+  F(QuitSubSystem) \
+  F(WasInit) \
+  F(CreateWindow) \
+  F(DestroyWindow) \
+  F(CreateRenderer) \
+  F(DestroyRenderer) \
+  F(GetRendererInfo) \
+  F(GL_GetProcAddress) \
+  F(CreateTexture) \
+  F(DestroyTexture) \
+  F(LockTexture) \
+  F(UnlockTexture) \
+  F(RenderSetLogicalSize) \
+  F(SetRenderDrawColor) \
+  F(RenderClear) \
+  F(RenderCopy) \
+  F(RenderPresent) \
+  F(PollEvent) \
+  F(GetCurrentVideoDriver)
+// clang-format on
 
 struct SdlLibrary {
 #define CHUNKMOVIE_SDL_POINTER(name) decltype(&::SDL_##name) name = nullptr;

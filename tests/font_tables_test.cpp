@@ -70,31 +70,37 @@ bool IsGraphics(int code) { return code >= 176 && code <= 223; }
 // The one sign drawn to join the cell above it: the lower half of the integral.
 constexpr int BottomHalfIntegral = 245;
 
-TEST(FontTables, WideFontKeepsRowZeroAndColumnFiveForSpacing) {
-  const std::string wideGlyphs = "TK&_";
+// Each font keeps row 0 and one column free, so that cells side by side and
+// lines one under the other stay apart; only a few wide glyphs use the column.
+struct SpacingCase {
+  const char* Name;
+  Cell (*Glyph)(int code);
+  int SpacingColumn;
+  const char* WideGlyphs;
+};
+
+void PrintTo(const SpacingCase& c, std::ostream* out) { *out << c.Name; }
+
+class FontSpacing : public testing::TestWithParam<SpacingCase> {};
+
+TEST_P(FontSpacing, KeepsRowZeroAndTheSpacingColumn) {
+  const SpacingCase& c = GetParam();
+  const std::string wideGlyphs = c.WideGlyphs;
   for (int code = FontFirstCode; code <= 255; ++code) {
     if (IsGraphics(code)) continue;
-    const Cell cell = Glyph6x8(code);
+    const Cell cell = c.Glyph(code);
     if (code != BottomHalfIntegral) {
       EXPECT_TRUE(RowEmpty(cell, 0)) << "code " << code;
     }
     const bool wide = code < 128 && wideGlyphs.find(static_cast<char>(code)) != std::string::npos;
-    EXPECT_EQ(ColumnEmpty(cell, 5), !wide) << "code " << code;
+    EXPECT_EQ(ColumnEmpty(cell, c.SpacingColumn), !wide) << "code " << code;
   }
 }
 
-TEST(FontTables, NarrowFontKeepsRowZeroAndColumnZeroForSpacing) {
-  const std::string wideGlyphs = "&~_";
-  for (int code = FontFirstCode; code <= 255; ++code) {
-    if (IsGraphics(code)) continue;
-    const Cell cell = Glyph4x8(code);
-    if (code != BottomHalfIntegral) {
-      EXPECT_TRUE(RowEmpty(cell, 0)) << "code " << code;
-    }
-    const bool wide = code < 128 && wideGlyphs.find(static_cast<char>(code)) != std::string::npos;
-    EXPECT_EQ(ColumnEmpty(cell, 0), !wide) << "code " << code;
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Fonts, FontSpacing,
+                         testing::Values(SpacingCase{"WideFontColumnFive", Glyph6x8, 5, "TK&_"},
+                                         SpacingCase{"NarrowFontColumnZero", Glyph4x8, 0, "&~_"}),
+                         [](const testing::TestParamInfo<SpacingCase>& info) { return info.param.Name; });
 
 struct ShownGlyph {
   char Code;

@@ -1,8 +1,9 @@
+#include "platform/emulated_vga.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "platform/emulated_vga.h"
 #include "tests/fake_platform.h"
 
 namespace {

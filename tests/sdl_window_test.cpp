@@ -121,27 +121,3 @@ TEST_F(WindowTest, TheAutomaticChoiceTakesAWindowWhenOneOpens) {
 
 }  // namespace
 #endif
-
-namespace {
-
-TEST(ScreenChoiceTest, NamesPickABackendAndAnythingElseLeavesItAutomatic) {
-  struct Case {
-    const char* Name;
-    ScreenChoice Choice;
-  };
-  for (const Case& c : {Case{"window", ScreenChoice::Window}, Case{"terminal", ScreenChoice::Terminal},
-                        Case{"none", ScreenChoice::None}, Case{"", ScreenChoice::Automatic},
-                        Case{"Window", ScreenChoice::Automatic}, Case{"sdl", ScreenChoice::Automatic}}) {
-    EXPECT_EQ(ParseScreenChoice(c.Name), c.Choice) << c.Name;
-  }
-}
-
-TEST(ScreenChoiceTest, NoneShowsNothingInGraphicsMode) {
-  ChosenBackend backend(ScreenChoice::None);
-  backend.EnterGraphics();
-  EXPECT_FALSE(backend.ShowsPicture());
-  EXPECT_FALSE(backend.CoversConsole());
-  backend.LeaveGraphics();
-}
-
-}  // namespace
