@@ -4,7 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-PmvFrames DecodePmv(const std::vector<std::uint8_t>& bytes, std::size_t chunks, std::size_t frameCount) {
+PmvFrames DecodePmv(const std::vector<std::uint8_t>& bytes, std::size_t chunks, std::size_t frameCount,
+                    UnusedHalfByte unused) {
   const std::size_t groups = chunks / 8;
   PmvFrames frames;
   std::vector<std::uint8_t> frame(chunks, 0);
@@ -26,7 +27,7 @@ PmvFrames DecodePmv(const std::vector<std::uint8_t>& bytes, std::size_t chunks, 
       frame[i] = level % 2 == 0 ? pair >> 4 : pair & 0x0F;
       ++level;
     }
-    if (changed % 2 == 1 && (bytes[levelStart + changed / 2] & 0x0F) != 0) {
+    if (unused == UnusedHalfByte::MustBeZero && changed % 2 == 1 && (bytes[levelStart + changed / 2] & 0x0F) != 0) {
       throw std::runtime_error("the unused half byte of " + record() + " is not 0");
     }
     at = levelStart + (changed + 1) / 2;
