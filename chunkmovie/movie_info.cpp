@@ -89,6 +89,12 @@ void ReportMovie(const std::string& name, CommandStreams& streams) {
     text += ", " + std::to_string(movie.FileBytes - expectedBytes) + " more after the last frame (never read)";
   }
   text += "\n  play time:  " + PlayTime(movie.WholeFrames) + "\n";
+  if (frameBytes % 8 != 0) {
+    // deltapress stores whole groups of eight chunks only.
+    text += "  packing:    a PMV file keeps " + std::to_string(frameBytes / 8 * 8) +
+            " chunks of each frame; the last " + std::to_string(frameBytes % 8) +
+            " come back from it (chunkmovie unpack) as 0\n";
+  }
   if (movie.Levels.Total() > 0) text += "  levels:\n" + FormatHistogram(movie.Levels, "    ");
   streams.Out(text);
 

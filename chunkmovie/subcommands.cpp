@@ -4,12 +4,14 @@
 
 #include "chunkmovie/export_command.h"
 #include "chunkmovie/info_command.h"
+#include "chunkmovie/unpack_command.h"
 
 namespace {
 
 constexpr std::array SubcommandTable = {
     Subcommand{"info", "show what movies hold and whether they are sound", RunInfo},
     Subcommand{"export", "write what chunkplay shows as a GIF, an animated PNG or a video", RunExport},
+    Subcommand{"unpack", "turn packed movies (PMV) back into a chunk movie", RunUnpack},
 };
 
 }  // namespace
