@@ -40,9 +40,9 @@ struct RoundTripCase {
 TEST(Unpack, DeltapressThenUnpackGivesBackEveryStoredChunk) {
   const RoundTripCase cases[] = {
       {300, 80, 50, {}, {"bench.pmv"}},
-      {300, 80, 50, {"7", "100"}, {"bench01.pmv", "bench02.pmv", "bench03.pmv"}},  // the frame before carries over
-      {30, 255, 255, {"10", "10"}, {"bench01.pmv", "bench02.pmv", "bench03.pmv"}},       // the largest, one chunk unstored
-      {20, 10, 3, {}, {"bench.pmv"}},                                              // six of 30 unstored
+      {300, 80, 50, {"7", "100"}, {"bench01.pmv", "bench02.pmv", "bench03.pmv"}},   // the frame before carries over
+      {30, 255, 255, {"10", "10"}, {"bench01.pmv", "bench02.pmv", "bench03.pmv"}},  // the largest, one chunk unstored
+      {20, 10, 3, {}, {"bench.pmv"}},                                               // six of 30 unstored
   };
   for (const RoundTripCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + " in " + std::to_string(c.Packed.size()) +
