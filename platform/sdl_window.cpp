@@ -1,6 +1,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,11 +37,22 @@ bool DrawsOnProcessor(const SdlLibrary& sdl, SDL_Renderer* renderer) {
   return false;
 }
 
+// OpenGL on graphics hardware needs a device node of it: a DRM one
+// (/dev/dri) or the NVIDIA driver's own. Without either, an accelerated
+// renderer could only be a software rasteriser, not worth loading (tens of
+// milliseconds before the first picture) only to be refused.
+bool HasGraphicsDevice() {
+  std::error_code error;
+  const bool driNodes = !std::filesystem::is_empty("/dev/dri", error) && !error;
+  return driNodes || std::filesystem::exists("/dev/nvidiactl", error);
+}
+
 // The graphics hardware's renderer where there is one. Without it SDL's own
 // software renderer draws straight onto the window's surface: for one small
 // stretched picture that costs a fraction of what an OpenGL pipeline emulated
 // on the processor costs.
 SDL_Renderer* CreateRenderer(const SdlLibrary& sdl, SDL_Window* window) {
+  if (!HasGraphicsDevice()) return sdl.CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   SDL_Renderer* renderer = sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   if (renderer != nullptr && !DrawsOnProcessor(sdl, renderer)) return renderer;
   if (renderer != nullptr) sdl.DestroyRenderer(renderer);
@@ -60,6 +72,11 @@ class SdlWindow final : public WindowBackend {
     // The window's surface is the system's own picture memory, not a texture of
     // yet another (perhaps emulated) OpenGL renderer.
     sdl_.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // With no session bus named, the D-Bus library that SDL starts with its
+    // video would look through PATH for a launcher to start one, before any
+    // window shows. This window wants nothing of a bus: its keys come from
+    // the display.
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     if (sdl_.InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     if (!ShowsOnADisplay()) {
       sdl_.QuitSubSystem(SDL_INIT_VIDEO);

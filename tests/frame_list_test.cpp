@@ -40,6 +40,22 @@ TEST(FrameList, KeepsFramesInOrderAcrossRunsAndMemoryBlocks) {
   }
 }
 
+// Room reserved for a movie's frames in one piece; frames beyond it (a
+// reservation that fell short) still find room and keep their bytes.
+TEST(FrameList, FramesBeyondTheReservedRoomFindRoomToo) {
+  constexpr std::size_t frameBytes = 255 * 255;
+  for (const std::size_t reserved : {std::size_t{40}, std::size_t{100}, std::size_t{320}}) {
+    SCOPED_TRACE(std::to_string(reserved) + " frames reserved");
+    FrameList list;
+    list.ReserveFrames(frameBytes, reserved);
+    for (int run = 0; run < 8; ++run) AppendFrames(list, frameBytes, 40);
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+      ASSERT_EQ(list[i].Bytes[0], i & 0xFF) << "frame " << i;
+      ASSERT_EQ(list[i].Bytes[frameBytes - 1], i & 0xFF) << "frame " << i;
+    }
+  }
+}
+
 TEST(FrameList, HoldsSixteenThousandThreeHundredEightyFramesAndNoMore) {
   FakePlatform platform;
   std::size_t held = 0;

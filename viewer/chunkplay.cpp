@@ -108,6 +108,7 @@ std::size_t LoadWholeFramesAtOnce(BinaryFile& file, std::size_t runFrames) {
   const std::uint64_t present = size > MovieHeaderBytes ? (size - MovieHeaderBytes) / frameBytes : 0;
   const std::size_t frames =
       std::min<std::size_t>({state.Header.FrameCount, FrameList::MaxFrames, static_cast<std::size_t>(present)});
+  state.Frames->ReserveFrames(frameBytes, frames);
   std::vector<FileRun> runs;
   std::size_t planned = 0;
   try {

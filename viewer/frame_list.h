@@ -27,6 +27,8 @@ class FrameList {
 
   // Bytes for `count` frames of `frameBytes` each, one after another, to be appended next.
   std::uint8_t* TakeRoomForFrames(std::size_t frameBytes, std::size_t count);
+  // Before the first frames, when the movie's frame count is known: room for all in one piece.
+  void ReserveFrames(std::size_t frameBytes, std::size_t count) { memory_.Reserve(frameBytes * count); }
   void Append(LoadedFrame frame);
 
   std::size_t Count() const { return count_; }

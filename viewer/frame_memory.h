@@ -21,11 +21,19 @@ class FrameMemory {
   // std::bad_alloc (code 203) when the system has no more.
   std::uint8_t* Take(std::size_t bytes);
 
+  // Before the first Take, for a movie whose size is known: one block of
+  // exactly `bytes`, so that runs of frames that do not tile the usual blocks
+  // leave no partly touched huge page at the end of each. Where the system
+  // will not map it, the usual blocks follow as they would.
+  void Reserve(std::size_t bytes);
+
  private:
   struct Block {
     std::uint8_t* Start;
     std::size_t Size;
   };
+  bool Map(std::size_t size);  // a new last block
+
   std::vector<Block> blocks_;
   std::size_t usedInLast_ = 0;
 };

@@ -38,6 +38,16 @@ size_mb=$(($(stat -c %s "$movie") / 1000000))
 row "chunkplay loading 16380 frames, ${size_mb} MB, vs cat (wall ms)" "$load_ms" "$cat_ms" "$(ratio "$load_ms" "$cat_ms")" "<= 2"
 rm -f "$movie"
 
+# --- memory: a movie of the most frames of the largest size (about 1 GB), headless, against the file's size
+movie="$WORK/giga.cmv"
+"$BIN/make_movie" "$movie" 16380 255 255
+cat "$movie" >/dev/null
+measure giga env CHUNKMOVIE_SCREEN=none "$BIN/chunkplay" "$movie"
+file_kib=$(($(stat -c %s "$movie") / 1024))
+row "chunkplay peak memory for a $(($(stat -c %s "$movie") / 1000000)) MB movie vs the file's size (KiB)" "$giga_rss" \
+  "$file_kib" "file + $(echo "scale=1; ($giga_rss - $file_kib) / 1024" | bc -l) MiB" "file + 4 MB at most"
+rm -f "$movie"
+
 # --- playing in a window: CPU time against ffplay showing a 320x200 video at the same rate
 # (/D1 /B0: every frame stays two retraces, 35.043 frames a second), side by side under one Xvfb.
 window_note=""
@@ -105,4 +115,28 @@ INNER
 fi
 if [ -n "$window_note" ]; then
   row "chunkplay window at 35 fps vs ffplay, CPU % (Xvfb)" "-" "-" "-" "<= 0.5; $window_note"
+fi
+
+# --- start to the first picture in a window (Xvfb), against the least SDL2 program that shows one
+# picture (bench/window_peer.cpp); both end at their first picture to the display server
+# (bench/first_picture.cpp, loaded ahead of them), by turns, median of 9 pairs.
+if ! command -v xvfb-run >/dev/null || [ ! -x "$BIN/window_peer" ]; then
+  row "chunkplay start to first picture in a window vs the least SDL2 program (ms, Xvfb)" "-" "-" "-" \
+    "<= 1.2; skipped: needs xvfb-run and SDL2"
+else
+  "$BIN/make_movie" "$WORK/one.cmv" 1 80 50
+  cat >"$WORK/first_picture.sh" <<'INNER'
+#!/usr/bin/env bash
+# Runs inside xvfb-run: prints "ours peer ratio" (seconds, seconds, median ratio of the pairs).
+source "$1/bench/common.sh"
+paired 9 first "CHUNKMOVIE_SCREEN=window LD_PRELOAD='$BIN/libfirst_picture.so' '$BIN/chunkplay' '$WORK/one.cmv'" \
+  "LD_PRELOAD='$BIN/libfirst_picture.so' '$BIN/window_peer'"
+echo "$first_ours $first_peer $first_ratio"
+INNER
+  chmod +x "$WORK/first_picture.sh"
+  read -r first_ours first_peer first_ratio < <(xvfb-run -a -s "-screen 0 1280x1024x24" "$WORK/first_picture.sh" "$root")
+  ms() { printf '%.1f' "$(echo "$1 * 1000" | bc -l)"; }
+  row "chunkplay start to first picture in a window vs the least SDL2 program (ms, Xvfb, median of 9 pairs)" \
+    "$(ms "$first_ours")" "$(ms "$first_peer")" "$first_ratio" "<= 1.2"
+  rm -f "$WORK/one.cmv" "$WORK/first_picture.sh"
 fi
