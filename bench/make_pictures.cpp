@@ -1,7 +1,8 @@
 // Writes numbered 256-colour PCX pictures for the frameforge benchmark
 // (0000.pcx, 0001.pcx, ...) and a data file naming them, one per line.
 // Each picture holds levels 0..15 in a drifting pattern of short runs, with
-// a grey palette.
+// a grey palette. The lines are coded the plain way other picture programs
+// use (a run as long as it goes, up to 63), not with the tools' own encoder.
 // Usage: make_pictures <directory> <pictures> <width> <height>
 
 #include <cstdio>
@@ -9,19 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "lib/pcx_format.h"
+
 namespace {
 
-void PutWord(unsigned char* bytes, unsigned value) {
-  bytes[0] = static_cast<unsigned char>(value & 0xFF);
-  bytes[1] = static_cast<unsigned char>(value >> 8);
-}
+constexpr unsigned DotsPerInch = 72;
+constexpr unsigned PaletteType = 1;  // what other picture programs put in that field
 
 // One line run-length coded: repeats as runs of up to 63.
 void CodeLine(const unsigned char* line, unsigned width, std::vector<unsigned char>& out) {
   for (unsigned x = 0; x < width;) {
     unsigned count = 1;
-    while (x + count < width && count < 63 && line[x + count] == line[x]) ++count;
-    if (count > 1 || line[x] >= 192) out.push_back(static_cast<unsigned char>(192 + count));
+    while (x + count < width && count < PcxMaxRun && line[x + count] == line[x]) ++count;
+    if (count > 1 || line[x] >= PcxRunFlags) out.push_back(static_cast<unsigned char>(PcxRunFlags + count));
     out.push_back(line[x]);
     x += count;
   }
@@ -46,21 +47,24 @@ int main(int argc, char** argv) {
   std::vector<unsigned char> pixels(lineBytes);
   std::vector<unsigned char> file;
   for (unsigned k = 0; k < pictures; ++k) {
-    file.assign(128, 0);
-    file[0] = 10, file[1] = 5, file[2] = 1, file[3] = 8;
-    PutWord(&file[8], width - 1);
-    PutWord(&file[10], height - 1);
-    PutWord(&file[12], 72);
-    PutWord(&file[14], 72);
-    file[65] = 1;
-    PutWord(&file[66], lineBytes);
-    PutWord(&file[68], 1);
+    file.assign(PcxHeaderBytes, 0);
+    file[PcxManufacturerAt] = PcxManufacturer;
+    file[PcxVersionAt] = PcxVersion;
+    file[PcxEncodingAt] = PcxRunLengthEncoding;
+    file[PcxBitsPerPixelAt] = PcxBitsPerPixel;
+    PutPcxWord(file.data(), PcxXmaxAt, width - 1);
+    PutPcxWord(file.data(), PcxYmaxAt, height - 1);
+    PutPcxWord(file.data(), PcxHorizontalResolutionAt, DotsPerInch);
+    PutPcxWord(file.data(), PcxVerticalResolutionAt, DotsPerInch);
+    file[PcxPlanesAt] = PcxPlanes;
+    PutPcxWord(file.data(), PcxBytesPerLineAt, lineBytes);
+    PutPcxWord(file.data(), PcxPaletteTypeAt, PaletteType);
     for (unsigned y = 0; y < height; ++y) {
       for (unsigned x = 0; x < lineBytes; ++x)
         pixels[x] = static_cast<unsigned char>(((x + k) / 5 + (y + k / 3) / 4) % 16);
       CodeLine(pixels.data(), lineBytes, file);
     }
-    file.push_back(12);
+    file.push_back(PcxPaletteMarker);
     for (unsigned i = 0; i < 256; ++i) {
       const unsigned char grey = static_cast<unsigned char>(i < 16 ? i * 17 : 0);
       file.insert(file.end(), {grey, grey, grey});
