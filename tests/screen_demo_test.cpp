@@ -18,9 +18,13 @@ struct DemoRun {
   double Seconds;
 };
 
+// Runs the demo with standard input from the input command, or from an
+// input that has ended already (/dev/null) when there is none: a pipe from
+// `true` may still be open when the demo first looks at it.
 DemoRun RunDemo(const std::string& environment, const std::string& input) {
   const auto start = std::chrono::steady_clock::now();
-  const std::string command = input + " | env " + environment + " " + Demo + " 7";
+  const std::string demo = "env " + environment + " " + Demo + " 7";
+  const std::string command = input.empty() ? demo + " </dev/null" : input + " | " + demo;
   std::FILE* pipe = ::popen(command.c_str(), "r");
   DemoRun run{"", -1, 0};
   char bytes[256];
@@ -39,7 +43,7 @@ TEST(ScreenDemo, RunsHeadlessWhileTheInputStaysOpen) {
 
 TEST(ScreenDemo, AnEndedInputIsAKeyWithoutAPicture) {
   if (!std::filesystem::exists(Demo)) GTEST_SKIP() << "screen_demo not built";
-  const DemoRun run = RunDemo("CHUNKMOVIE_SCREEN=none", "true");
+  const DemoRun run = RunDemo("CHUNKMOVIE_SCREEN=none", "");
   EXPECT_EQ(run.Output, "Shown 0 retraces\n");
 }
 
