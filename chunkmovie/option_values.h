@@ -1,9 +1,12 @@
 #pragma once
-// The values of the subcommands' options: whole numbers within limits and
-// frame sizes written WxH. A value out of place throws UsageFailure naming
-// the option and what it takes.
+// The values the subcommands' options take, read strictly: whole numbers
+// within limits, a frame size "WxH", a time ("90", "1.5", "1:30",
+// "0:01:30.5"), a number above 0 and one word of a list. A value out of
+// place throws UsageFailure naming the option and what it takes.
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "chunkmovie/option_parser.h"
@@ -12,10 +15,25 @@
 std::uint32_t NumberOption(const ParsedOptions& options, std::string_view name, std::uint32_t low, std::uint32_t high,
                            std::uint32_t fallback);
 
+struct FrameSize {
+  int Columns = 0;
+  int Rows = 0;
+};
+
+// "WxH" in chunks, each 1 to 255.
+FrameSize ParseFrameSize(std::string_view option, const std::string& text);
+
 struct ChunkSize {
   std::uint8_t Width = 0;
   std::uint8_t Height = 0;
 };
 
-// A frame size in chunks, "80x50", each side 1 to 255.
+// The frame size the option gives, which must be given.
 ChunkSize ChunkSizeOption(const ParsedOptions& options, std::string_view name);
+
+// Seconds, 0 or more; minutes and hours may come before, with colons.
+double ParseSeconds(std::string_view option, const std::string& text);
+// A number above 0 (a rate, a gamma).
+double ParsePositive(std::string_view option, const std::string& text);
+// The place of text in words.
+std::size_t ParseChoice(std::string_view option, const std::string& text, std::span<const std::string_view> words);

@@ -5,6 +5,16 @@
 #include "lib/console.h"
 #include "lib/exit_report.h"
 
+namespace {
+
+void WriteFrameCount(BinaryFile& file, std::uint16_t frameCount) {
+  const std::uint8_t count[2] = {static_cast<std::uint8_t>(frameCount & 0xFF),
+                                 static_cast<std::uint8_t>(frameCount >> 8)};
+  file.Write(count, 2);
+}
+
+}  // namespace
+
 BinaryFile OpenChunkMovie(const std::string& name, MovieHeader& header) {
   BinaryFile file = BinaryFile::OpenForReadingOrHalt(name);
 
@@ -29,9 +39,7 @@ BinaryFile CreateChunkMovie(const std::string& name, const MovieHeader& header) 
   BinaryFile file = BinaryFile::CreateOrHalt(name);
 
   file.Write(MovieSignature.data(), MovieSignature.size());
-  const std::uint8_t count[2] = {static_cast<std::uint8_t>(header.FrameCount & 0xFF),
-                                 static_cast<std::uint8_t>(header.FrameCount >> 8)};
-  file.Write(count, 2);
+  WriteFrameCount(file, header.FrameCount);
   file.Write(&header.XSize, 1);
   file.Write(&header.YSize, 1);
   return file;
@@ -39,6 +47,13 @@ BinaryFile CreateChunkMovie(const std::string& name, const MovieHeader& header) 
 
 void WriteChunkFrame(BinaryFile& file, const MovieHeader& header, const std::uint8_t* frame) {
   file.Write(frame, header.FrameBytes());
+}
+
+void RewriteFrameCount(BinaryFile& file, std::uint16_t frameCount) {
+  const std::uint64_t end = file.Size();
+  file.Seek(MovieSignature.size());
+  WriteFrameCount(file, frameCount);
+  file.Seek(end);
 }
 
 void PrintMovieHeader(unsigned frameCount, unsigned width, unsigned height) {

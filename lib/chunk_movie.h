@@ -37,6 +37,9 @@ void ReadChunkFrame(BinaryFile& file, const MovieHeader& header, std::uint8_t* f
 // Creates (or replaces) a movie and writes its header; 32 when it cannot be created.
 BinaryFile CreateChunkMovie(const std::string& name, const MovieHeader& header);
 void WriteChunkFrame(BinaryFile& file, const MovieHeader& header, const std::uint8_t* frame);
+// For a writer that learns the frame count only at the end: puts it into the
+// header of a movie being written and returns to the end of the file.
+void RewriteFrameCount(BinaryFile& file, std::uint16_t frameCount);
 
 // "Frames quantity: ", "X size: " and "Y size: " lines.
 void PrintMovieHeader(unsigned frameCount, unsigned width, unsigned height);

@@ -137,6 +137,22 @@ TEST(ChunkMovie, CreateWritesTheHeaderThenTheFrames) {
   EXPECT_EQ(ReadFile(dir.Path("new.cmv")), MovieBytes(0x0102, 3, 1, {{1, 2, 3}}));
 }
 
+TEST(ChunkMovie, AFrameCountLearntAtTheEndGoesIntoTheHeaderAndLaterFramesFollowTheLast) {
+  ScratchDir dir;
+  const ToolRun ending = RunBody([&] {
+    const MovieHeader header{0, 2, 1};
+    BinaryFile file = CreateChunkMovie(dir.Path("new.cmv"), header);
+    const std::uint8_t first[2] = {1, 2}, second[2] = {3, 4};
+    WriteChunkFrame(file, header, first);
+    RewriteFrameCount(file, 1);
+    WriteChunkFrame(file, header, second);
+    RewriteFrameCount(file, 0x0302);
+    file.Close();
+  });
+  EXPECT_EQ(ending.ExitCode, 0);
+  EXPECT_EQ(ReadFile(dir.Path("new.cmv")), MovieBytes(0x0302, 2, 1, {{1, 2}, {3, 4}}));
+}
+
 TEST(ChunkMovie, CreateInAMissingDirectoryEndsWith32) {
   ScratchDir dir;
   const std::string name = dir.Path("missing/new.cmv");

@@ -11,6 +11,7 @@
 #include "lib/console.h"
 #include "lib/display.h"
 #include "lib/exit_report.h"
+#include "lib/level_palette.h"
 #include "lib/pcx_writer.h"
 #include "unpacker/picture_names.h"
 
@@ -21,7 +22,6 @@ namespace {
 constexpr unsigned MaxFrameHeight = ScreenHeight;
 constexpr unsigned MaxFrameCount = 10000;
 constexpr int CaptionLine = 190;
-constexpr std::uint8_t CaptionInk = 255;
 
 // Room for the largest frame: 255 chunks wide (the header's one byte) and as high as the screen.
 constexpr std::size_t MaxFrameBytes = 255 * MaxFrameHeight;
@@ -38,24 +38,13 @@ void UnpackerCleanup() {
   frameBuffer.reset();
 }
 
-void SetGrey(Palette& palette, unsigned index, unsigned value) {
-  std::fill_n(palette.begin() + 3 * index, 3, static_cast<std::uint8_t>(value));
-}
-
-// Black, levels 1 to 15 as an even grey ramp (4i - 1), the caption's ink white.
-void FillGreyPalette(Palette& palette) {
-  palette.fill(0);
-  for (unsigned level = 1; level <= 15; ++level) SetGrey(palette, level, 4 * level - 1);
-  SetGrey(palette, CaptionInk, BrightestComponent);
-}
-
 void StartUp() {
   InitDisplay();
   screenBuffer = AllocateScreenBuffer();
   DisplayModule().TargetBuffer = screenBuffer->data();
   frameBuffer = std::make_unique<FrameBuffer>();
   ClearTarget();
-  FillGreyPalette(DisplayModule().DisplayPalette);
+  FillLevelPalette(DisplayModule().DisplayPalette);  // its entry 255, the ink of the captions, is white
   SetCleanupHook(UnpackerCleanup);
 }
 

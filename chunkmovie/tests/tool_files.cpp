@@ -1,6 +1,8 @@
 #include "chunkmovie/tests/tool_files.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "chunkmovie/chunkmovie.h"
 
@@ -17,4 +19,35 @@ std::string Quoted(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
+}
+
+bool MediaToolsInstalled() { return RunShell("command -v ffmpeg") && RunShell("command -v convert"); }
+
+Movie ReadMovie(const std::string& path) {
+  const Bytes bytes = ReadFile(path);
+  if (bytes.size() < 14 || std::string(bytes.begin(), bytes.begin() + 10) != "ChunkMovie") {
+    throw std::runtime_error(path + " is not a movie");
+  }
+  Movie movie;
+  movie.HeaderFrames = static_cast<std::uint16_t>(bytes[10] | bytes[11] << 8);
+  movie.Columns = bytes[12];
+  movie.Rows = bytes[13];
+  const std::size_t frameBytes = static_cast<std::size_t>(movie.Columns) * movie.Rows;
+  for (std::size_t at = 14; frameBytes > 0 && at + frameBytes <= bytes.size(); at += frameBytes) {
+    movie.Frames.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(at + frameBytes));
+  }
+  return movie;
+}
+
+Bytes FfmpegGrey(const std::string& input, int width, int height, int frames) {
+  const std::string command =
+      "ffmpeg -v error -i " + Quoted(input) + " -frames:v " + std::to_string(frames) + " -vf format=gray -f rawvideo -";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot run ffmpeg");
+  Bytes grey(static_cast<std::size_t>(width) * height * frames);
+  const std::size_t got = std::fread(grey.data(), 1, grey.size(), pipe);
+  ::pclose(pipe);
+  if (got != grey.size()) throw std::runtime_error("ffmpeg gave " + std::to_string(got) + " bytes of " + input);
+  return grey;
 }

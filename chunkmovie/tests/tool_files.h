@@ -21,3 +21,18 @@ bool RunShell(const std::string& command);
 
 // The command put in single quotes for the shell.
 std::string Quoted(const std::string& text);
+
+// True when ffmpeg and ImageMagick's convert are on the path.
+bool MediaToolsInstalled();
+
+// A chunk movie read back: its header and its frames.
+struct Movie {
+  int Columns = 0;
+  int Rows = 0;
+  std::vector<Bytes> Frames;
+  std::uint16_t HeaderFrames = 0;
+};
+Movie ReadMovie(const std::string& path);
+
+// The picture as ffmpeg's own grey conversion gives it, full range, one byte a pixel.
+Bytes FfmpegGrey(const std::string& input, int width, int height, int frames = 1);

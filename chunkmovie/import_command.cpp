@@ -1,0 +1,150 @@
+#include "chunkmovie/import_command.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "chunkmovie/command_failure.h"
+#include "chunkmovie/help_screen.h"
+#include "chunkmovie/import_pipeline.h"
+#include "chunkmovie/level_mapping.h"
+#include "chunkmovie/movie_writer.h"
+#include "chunkmovie/picture_writer.h"
+#include "chunkmovie/viewer_facts.h"
+
+namespace {
+
+constexpr std::array ImportOptions = {
+    OptionSpec{"output", 'o', "FILE", "the movie to write (needed)"},
+    OptionSpec{"size", 's', "WxH", "frame size in chunks, 1 to 255 each (default 80x50, the whole screen)"},
+    OptionSpec{"fit", 0, "MODE", "fit: whole picture, level-0 bars (default); fill: cropped; stretch"},
+    OptionSpec{"rate", 'r', "FPS", "frames taken a second of video (default 35.043, the viewer's pace)"},
+    OptionSpec{"start", 0, "TIME", "start this far into each video, seconds or [h:]m:s (default 0)"},
+    OptionSpec{"duration", 't', "TIME", "take this much of each video (default all)"},
+    OptionSpec{"frames", 'n', "N", "at most N frames in all (default all, at most 65535)"},
+    OptionSpec{"levels", 0, "RANGE", "full: black to white (default); auto: the movie's own darkest to brightest"},
+    OptionSpec{"gamma", 0, "G", "brightness curve on linear light, above 1 lightens the middle (default 1)"},
+    OptionSpec{"invert", 0, "", "bright becomes dark"},
+    OptionSpec{"dither", 0, "KIND", "between neighbouring levels: none (default), ordered or diffusion"},
+    OptionSpec{"pictures", 0, "DIR", "also write each frame as a PCX picture and DIR/frames.txt for frameforge"},
+    QuietOption,
+    HelpOption,
+};
+
+constexpr std::array ImportExamples = {
+    HelpExample{"chunkmovie import clip.mp4 -o clip.cmv", "a video at the viewer's pace, fitted into 80x50"},
+    HelpExample{"chunkmovie import title.png frame%04d.png -o intro.cmv --fit fill",
+                "a still picture, then a numbered sequence, one frame a picture, filling the screen"},
+    HelpExample{"chunkmovie import party.gif -o party.cmv --size 40x25 --start 1.5 -t 10 --dither ordered",
+                "ten seconds of an animated GIF from 1.5 s on, at quarter size, dithered"},
+};
+
+constexpr HelpScreen ImportHelp{
+    "chunkmovie import [OPTIONS] INPUT... -o OUTPUT.cmv",
+    "Makes a chunk movie of videos, animated pictures, still pictures and numbered sequences (f%04d.png),\n"
+    "one after another. Each chunk's level follows the picture's mean brightness in linear light.",
+    ImportOptions,
+    ImportExamples,
+};
+
+constexpr std::string_view LevelRangeNames[] = {"full", "auto"};
+
+struct ImportSettings {
+  std::vector<std::string> Inputs;
+  std::string Output;
+  FrameSize Size{ShownColumns, ShownRows};
+  FitMode Fit = FitMode::Fit;
+  FrameTiming Timing{DefaultFrameRate, 0, std::nullopt, std::nullopt};
+  LevelCurve Curve;
+  bool AutoLevels = false;
+  DitherMode Dither = DitherMode::None;
+  std::optional<std::string> Pictures;
+  bool Quiet = false;
+};
+
+ImportSettings ReadSettings(const ParsedOptions& options) {
+  ImportSettings settings;
+  settings.Inputs = options.Operands;
+  if (settings.Inputs.empty()) throw UsageFailure("no input given");
+  const std::optional<std::string> output = options.Value("output");
+  if (!output || output->empty()) throw UsageFailure("no output given (add -o OUTPUT.cmv)");
+  settings.Output = *output;
+  if (auto text = options.Value("size")) settings.Size = ParseFrameSize("size", *text);
+  if (auto text = options.Value("fit")) settings.Fit = static_cast<FitMode>(ParseChoice("fit", *text, FitModeNames));
+  if (auto text = options.Value("rate")) settings.Timing.Rate = ParsePositive("rate", *text);
+  if (auto text = options.Value("start")) settings.Timing.Start = ParseSeconds("start", *text);
+  if (auto text = options.Value("duration")) settings.Timing.Duration = ParseSeconds("duration", *text);
+  if (options.Has("frames")) settings.Timing.Frames = NumberOption(options, "frames", 1, MaxMovieFrames, 1);
+  if (auto text = options.Value("levels")) settings.AutoLevels = ParseChoice("levels", *text, LevelRangeNames) == 1;
+  if (auto text = options.Value("gamma")) settings.Curve.Gamma = ParsePositive("gamma", *text);
+  settings.Curve.Invert = options.Has("invert");
+  if (auto text = options.Value("dither")) {
+    settings.Dither = static_cast<DitherMode>(ParseChoice("dither", *text, DitherModeNames));
+  }
+  settings.Pictures = options.Value("pictures");
+  settings.Quiet = options.Has("quiet");
+  return settings;
+}
+
+// --levels auto: the darkest and brightest chunk light of the whole movie, found by a first reading.
+void FindMovieRange(const ImportSettings& settings, CommandStreams& streams, LevelCurve& curve) {
+  ProgressBar progress(streams, settings.Quiet);
+  float darkest = std::numeric_limits<float>::max();
+  float brightest = 0;
+  ImportFrames(settings.Inputs, settings.Size, settings.Fit, settings.Timing, progress, [&](const ImportFrame& frame) {
+    const std::size_t count = static_cast<std::size_t>(frame.Place.Columns) * frame.Place.Rows;
+    const auto [low, high] = std::minmax_element(frame.Means, frame.Means + count);
+    darkest = std::min(darkest, *low);
+    brightest = std::max(brightest, *high);
+  });
+  if (brightest > darkest) {
+    curve.Black = darkest;
+    curve.White = brightest;
+  }
+}
+
+std::string Summary(const ImportSettings& settings, std::uint64_t frames) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(frames) / DefaultFrameRate);
+  return settings.Output + ": " + std::to_string(frames) + (frames == 1 ? " frame of " : " frames of ") +
+         std::to_string(settings.Size.Columns) + "x" + std::to_string(settings.Size.Rows) + " chunks, " + seconds +
+         " s at the viewer's pace\n";
+}
+
+}  // namespace
+
+int RunImport(const Arguments& arguments, CommandStreams& streams) {
+  const ParsedOptions options = ParseOptions(arguments, ImportOptions);
+  if (options.Has("help")) {
+    streams.Out(FormatHelp(ImportHelp));
+    return ExitDone;
+  }
+  const ImportSettings settings = ReadSettings(options);
+  std::optional<PictureWriter> pictures;
+  if (settings.Pictures) pictures.emplace(*settings.Pictures, settings.Size);
+  if (!settings.Quiet && (settings.Size.Columns > ShownColumns || settings.Size.Rows > ShownRows)) {
+    streams.Err("chunkmovie: warning: the viewer shows only the top-left 80x50 chunks of a larger movie\n");
+  }
+
+  LevelCurve curve = settings.Curve;
+  if (settings.AutoLevels) FindMovieRange(settings, streams, curve);
+
+  MovieWriter movie(settings.Output, settings.Size);
+  std::vector<std::uint8_t> levels(static_cast<std::size_t>(settings.Size.Columns) * settings.Size.Rows);
+  ProgressBar progress(streams, settings.Quiet);
+  const std::uint64_t frames = ImportFrames(settings.Inputs, settings.Size, settings.Fit, settings.Timing, progress,
+                                            [&](const ImportFrame& frame) {
+                                              MapLevels(frame.Means, frame.Place, settings.Size.Columns,
+                                                        settings.Size.Rows, curve, settings.Dither, levels.data());
+                                              movie.Write(levels.data());
+                                              if (pictures) pictures->Write(levels.data());
+                                            });
+  progress.Finish();
+  if (frames == 0) throw CommandFailure(settings.Output, "no frames to write (is --start past the end of the video?)");
+  if (pictures) pictures->Finish();
+  movie.Finish(static_cast<std::uint16_t>(frames));
+  if (!settings.Quiet) streams.Err(Summary(settings, frames));
+  return ExitDone;
+}

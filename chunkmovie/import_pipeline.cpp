@@ -1,0 +1,141 @@
+#include "chunkmovie/import_pipeline.h"
+
+#include <cmath>
+#include <memory>
+
+#include "chunkmovie/chunk_sampler.h"
+#include "chunkmovie/command_failure.h"
+#include "chunkmovie/picture_decoder.h"
+
+namespace {
+
+// Frames of one picture, worked out once however many frames show it.
+class FrameMaker {
+ public:
+  FrameMaker(FrameSize size, FitMode fit) : size_(size), fit_(fit) {}
+
+  ImportFrame Make(PictureDecoder& decoder, const PictureDecoder::Picture& picture) {
+    const PictureShape shape = decoder.Shape(picture);
+    if (!sampler_ || shape.Width != shape_.Width || shape.Height != shape_.Height ||
+        shape.PixelAspect != shape_.PixelAspect) {
+      shape_ = shape;
+      place_ = PlacePicture(shape, size_.Columns, size_.Rows, fit_);
+      sampler_ = std::make_unique<ChunkSampler>(place_, shape.Width, shape.Height);
+      means_.resize(static_cast<std::size_t>(place_.Columns) * static_cast<std::size_t>(place_.Rows));
+    }
+    sampler_->Sample(decoder.Luma(picture), means_.data());
+    return {means_.data(), place_};
+  }
+
+ private:
+  FrameSize size_;
+  FitMode fit_;
+  PictureShape shape_;
+  Placement place_;
+  std::unique_ptr<ChunkSampler> sampler_;
+  std::vector<float> means_;
+};
+
+// Counts the frames and stops at the limits.
+class FrameCounter {
+ public:
+  FrameCounter(const FrameTiming& timing, ProgressBar& progress, const FrameSink& sink)
+      : limit_(timing.Frames), progress_(progress), sink_(sink) {}
+
+  bool Full() const { return limit_ && count_ >= *limit_; }
+  std::uint64_t Count() const { return count_; }
+
+  void Emit(const std::string& input, const ImportFrame& frame) {
+    if (count_ == MaxMovieFrames) {
+      throw CommandFailure(
+          input, "more than 65535 frames, the most a movie holds (try --frames, --duration or a lower --rate)");
+    }
+    sink_(frame);
+    progress_.Update(++count_);
+  }
+
+ private:
+  std::optional<std::uint64_t> limit_;
+  std::uint64_t count_ = 0;
+  ProgressBar& progress_;
+  const FrameSink& sink_;
+};
+
+void ImportStills(const std::string& input, PictureDecoder& decoder, FrameMaker& maker, FrameCounter& counter) {
+  PictureDecoder::Picture picture;
+  while (!counter.Full() && decoder.Next(picture)) counter.Emit(input, maker.Make(decoder, picture));
+}
+
+// Frame k shows the picture on show at start + k / rate: the last one that
+// began at or before then (the first picture stands in before its own time).
+// A picture's end is known when the next one arrives, so one is held back.
+void ImportVideo(const std::string& input, PictureDecoder& decoder, const FrameTiming& timing, FrameMaker& maker,
+                 FrameCounter& counter) {
+  const double end = timing.Duration ? timing.Start + *timing.Duration : INFINITY;
+  decoder.SeekTo(timing.Start);
+  std::uint64_t k = 0;
+  // Timestamps are rounded to their time base: a picture counts from a hair before its time.
+  constexpr double Slack = 1e-6;
+  PictureDecoder::Picture held, next;
+
+  // Every frame before until shows the held picture.
+  auto showHeldUntil = [&](double until) {
+    std::optional<ImportFrame> made;
+    while (!counter.Full() && timing.Start + static_cast<double>(k) / timing.Rate < std::min(until, end)) {
+      if (!made) made = maker.Make(decoder, held);
+      counter.Emit(input, *made);
+      ++k;
+    }
+  };
+
+  std::uint64_t pictures = 0;
+  while (!counter.Full() && decoder.Next(next)) {
+    if (pictures++ > 0) showHeldUntil(next.Time() - Slack);
+    std::swap(held, next);
+    if (held.Time() - Slack >= end) return;
+  }
+  if (pictures == 1 && !counter.Full()) {
+    // A file of one picture (a GIF that does not move) is a still picture: one frame.
+    counter.Emit(input, maker.Make(decoder, held));
+  } else if (pictures > 1) {
+    // The last picture lasts its own time (a frame's time when the file does not say).
+    showHeldUntil(held.Time() + (held.ShownFor() > 0 ? held.ShownFor() : 1 / timing.Rate) - Slack);
+  }
+}
+
+// Frames the inputs are expected to give, for the progress bar; nothing when one cannot tell.
+std::optional<std::uint64_t> ExpectedFrames(PictureDecoder& decoder, const FrameTiming& timing) {
+  if (decoder.IsStill()) return decoder.PictureCount();
+  const std::optional<double> length = decoder.Duration();
+  if (!length) return std::nullopt;
+  double seconds = std::max(0.0, *length - timing.Start);
+  if (timing.Duration) seconds = std::min(seconds, *timing.Duration);
+  return static_cast<std::uint64_t>(std::ceil(seconds * timing.Rate));
+}
+
+}  // namespace
+
+std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize size, FitMode fit,
+                           const FrameTiming& timing, ProgressBar& progress, const FrameSink& sink) {
+  // Every input is looked at first, so a bad one is named before any work.
+  std::optional<std::uint64_t> expected = 0;
+  for (const std::string& input : inputs) {
+    PictureDecoder decoder(input);
+    const std::optional<std::uint64_t> frames = ExpectedFrames(decoder, timing);
+    expected = expected && frames ? std::optional(*expected + *frames) : std::nullopt;
+  }
+  if (expected && timing.Frames) expected = std::min(*expected, *timing.Frames);
+  progress.SetTotal(expected);
+
+  FrameMaker maker(size, fit);
+  FrameCounter counter(timing, progress, sink);
+  for (const std::string& input : inputs) {
+    PictureDecoder decoder(input);
+    if (decoder.IsStill()) {
+      ImportStills(input, decoder, maker, counter);
+    } else {
+      ImportVideo(input, decoder, timing, maker, counter);
+    }
+  }
+  return counter.Count();
+}

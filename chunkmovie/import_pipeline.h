@@ -1,0 +1,38 @@
+#pragma once
+// The road of import from input files to frames: each input is decoded in
+// turn; a still picture (or each picture of a numbered sequence) gives one
+// frame; a video or an animated picture gives a frame every 1/rate seconds
+// from --start for --duration, each the picture on show at that moment.
+// Pictures no frame needs are decoded but never converted. Every frame
+// reaches the sink as its chunks' mean linear light, with its placement.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chunkmovie/fit_geometry.h"
+#include "chunkmovie/option_values.h"
+#include "chunkmovie/progress_bar.h"
+
+struct FrameTiming {
+  double Rate = 0;                      // frames a second of video
+  double Start = 0;                     // seconds into each video
+  std::optional<double> Duration;       // seconds of each video
+  std::optional<std::uint64_t> Frames;  // frames of the whole movie
+};
+
+struct ImportFrame {
+  const float* Means;  // Placement.Columns x Placement.Rows, row after row
+  Placement Place;
+};
+
+using FrameSink = std::function<void(const ImportFrame& frame)>;
+
+inline constexpr std::uint64_t MaxMovieFrames = 65535;  // the header's 16-bit count
+
+// Runs every input through the sink; returns the number of frames. Throws
+// CommandFailure for an input that cannot be read or a movie of too many frames.
+std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize size, FitMode fit,
+                           const FrameTiming& timing, ProgressBar& progress, const FrameSink& sink);

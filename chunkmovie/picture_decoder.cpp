@@ -1,0 +1,217 @@
+#include "chunkmovie/picture_decoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "chunkmovie/command_failure.h"
+
+namespace {
+
+// Pixel formats whose first plane is the luma, 8 bits a pixel.
+constexpr AVPixelFormat LumaFirstFormats[] = {
+    AV_PIX_FMT_YUV420P,  AV_PIX_FMT_YUV422P,  AV_PIX_FMT_YUV444P,  AV_PIX_FMT_YUV411P,
+    AV_PIX_FMT_YUV410P,  AV_PIX_FMT_YUV440P,  AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUVJ422P,
+    AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_YUVA420P, AV_PIX_FMT_YUVA422P,
+    AV_PIX_FMT_YUVA444P, AV_PIX_FMT_NV12,     AV_PIX_FMT_NV21,     AV_PIX_FMT_GRAY8,
+};
+
+bool HoldsLuma(AVPixelFormat format) {
+  return std::find(std::begin(LumaFirstFormats), std::end(LumaFirstFormats), format) != std::end(LumaFirstFormats);
+}
+
+// Full-range ("JPEG") luma: the yuvj formats, grey pictures and whatever says so.
+bool FullRange(const AVFrame& frame) {
+  const auto format = static_cast<AVPixelFormat>(frame.format);
+  if (frame.color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_GRAY8) return true;
+  if (frame.color_range == AVCOL_RANGE_MPEG) return false;
+  return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P ||
+         format == AV_PIX_FMT_YUVJ440P;
+}
+
+// Demuxers of single pictures and of numbered sequences: one frame a picture.
+bool IsPictureDemuxer(const AVInputFormat& format) {
+  const std::string_view name = format.name;
+  return name == "image2" || name.ends_with("_pipe");
+}
+
+std::string OpenFailure(const std::string& name, int error) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(name, ignored)) return "is a folder, not a file";
+  if (error == AVERROR(ENOENT)) return "no such file";
+  if (error == AVERROR(EACCES)) return "permission denied";
+  if (error == AVERROR_INVALIDDATA) return "not a picture or video that can be read (no decoder knows it)";
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(error, text, sizeof text);
+  return std::string("cannot be read: ") + text;
+}
+
+double Seconds(std::int64_t ticks, AVRational base) { return static_cast<double>(ticks) * av_q2d(base); }
+
+}  // namespace
+
+struct PictureDecoder::Libraries {
+  AVFormatContext* Format = nullptr;
+  AVCodecContext* Codec = nullptr;
+  AVStream* Stream = nullptr;
+  AVPacket* Packet = av_packet_alloc();
+  SwsContext* Scaler = nullptr;
+  LinearTable FullTable = MakeLinearTable(false);
+  LinearTable LimitedTable = MakeLinearTable(true);
+
+  ~Libraries() {
+    sws_freeContext(Scaler);
+    av_packet_free(&Packet);
+    avcodec_free_context(&Codec);
+    avformat_close_input(&Format);
+  }
+};
+
+PictureDecoder::PictureDecoder(const std::string& name) : name_(name), av_(std::make_unique<Libraries>()) {
+  av_log_set_level(AV_LOG_QUIET);  // the tool says what went wrong in its own words
+  if (av_->Packet == nullptr) throw std::bad_alloc();
+  if (name.empty()) throw CommandFailure(name, "empty file name");
+  if (const int error = avformat_open_input(&av_->Format, name.c_str(), nullptr, nullptr); error < 0) {
+    throw CommandFailure(name, OpenFailure(name, error));
+  }
+  if (avformat_find_stream_info(av_->Format, nullptr) < 0) {
+    throw CommandFailure(name, "not a picture or video that can be read (no decoder knows it)");
+  }
+  const AVCodec* codec = nullptr;
+  const int stream = av_find_best_stream(av_->Format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  if (stream == AVERROR_STREAM_NOT_FOUND) throw CommandFailure(name, "no video stream (is it an audio file?)");
+  if (stream < 0 || codec == nullptr) throw CommandFailure(name, "no decoder for its pictures");
+  av_->Stream = av_->Format->streams[stream];
+  for (unsigned i = 0; i < av_->Format->nb_streams; ++i) {
+    if (static_cast<int>(i) != stream) av_->Format->streams[i]->discard = AVDISCARD_ALL;
+  }
+
+  av_->Codec = avcodec_alloc_context3(codec);
+  if (av_->Codec == nullptr) throw std::bad_alloc();
+  avcodec_parameters_to_context(av_->Codec, av_->Stream->codecpar);
+  av_->Codec->thread_count = 0;  // as many as the machine has
+  av_->Codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  if (avcodec_open2(av_->Codec, codec, nullptr) < 0) {
+    throw CommandFailure(name, std::string("cannot decode its pictures (") + codec->name + ")");
+  }
+  still_ = IsPictureDemuxer(*av_->Format->iformat) || (av_->Stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
+PictureDecoder::~PictureDecoder() = default;
+
+std::optional<double> PictureDecoder::Duration() const {
+  if (av_->Stream->duration > 0) return Seconds(av_->Stream->duration, av_->Stream->time_base);
+  if (av_->Format->duration > 0) return static_cast<double>(av_->Format->duration) / AV_TIME_BASE;
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> PictureDecoder::PictureCount() const {
+  if (av_->Stream->nb_frames > 0) return static_cast<std::uint64_t>(av_->Stream->nb_frames);
+  const AVRational rate = av_->Stream->avg_frame_rate;
+  if (const std::optional<double> seconds = Duration(); seconds && rate.num > 0) {
+    return static_cast<std::uint64_t>(*seconds * av_q2d(rate) + 0.5);
+  }
+  return std::nullopt;
+}
+
+void PictureDecoder::SeekTo(double seconds) {
+  if (seconds <= 0) return;
+  std::int64_t ticks = static_cast<std::int64_t>(seconds / av_q2d(av_->Stream->time_base));
+  if (av_->Stream->start_time != AV_NOPTS_VALUE) ticks += av_->Stream->start_time;
+  if (av_seek_frame(av_->Format, av_->Stream->index, ticks, AVSEEK_FLAG_BACKWARD) >= 0) {
+    avcodec_flush_buffers(av_->Codec);
+  }
+  // A file that cannot seek is read from its start; the pictures before are passed over.
+}
+
+PictureDecoder::Picture::Picture() : frame_(av_frame_alloc()) {
+  if (frame_ == nullptr) throw std::bad_alloc();
+}
+
+PictureDecoder::Picture::~Picture() { av_frame_free(&frame_); }
+
+PictureDecoder::Picture::Picture(Picture&& other) noexcept
+    : frame_(std::exchange(other.frame_, nullptr)), time_(other.time_), shownFor_(other.shownFor_) {}
+
+PictureDecoder::Picture& PictureDecoder::Picture::operator=(Picture&& other) noexcept {
+  std::swap(frame_, other.frame_);
+  time_ = other.time_;
+  shownFor_ = other.shownFor_;
+  return *this;
+}
+
+bool PictureDecoder::ReceivePicture(Picture& picture) {
+  if (avcodec_receive_frame(av_->Codec, picture.frame_) < 0) return false;
+  const AVFrame& frame = *picture.frame_;
+  const AVRational base = av_->Stream->time_base;
+  if (frame.best_effort_timestamp != AV_NOPTS_VALUE) {
+    std::int64_t ticks = frame.best_effort_timestamp;
+    if (av_->Stream->start_time != AV_NOPTS_VALUE) ticks -= av_->Stream->start_time;
+    picture.time_ = Seconds(ticks, base);
+  } else {
+    picture.time_ = lastEnd_;
+  }
+  picture.shownFor_ = frame.pkt_duration > 0 ? Seconds(frame.pkt_duration, base) : 0;
+  if (picture.shownFor_ <= 0) {
+    const AVRational rate =
+        av_->Stream->avg_frame_rate.num > 0 ? av_->Stream->avg_frame_rate : av_->Stream->r_frame_rate;
+    picture.shownFor_ = rate.num > 0 ? 1 / av_q2d(rate) : 0;
+  }
+  lastEnd_ = picture.time_ + picture.shownFor_;
+  return true;
+}
+
+bool PictureDecoder::Next(Picture& picture) {
+  av_frame_unref(picture.frame_);
+  for (;;) {
+    if (ReceivePicture(picture)) return true;
+    if (draining_) return false;
+    const int read = av_read_frame(av_->Format, av_->Packet);
+    if (read < 0) {
+      avcodec_send_packet(av_->Codec, nullptr);  // the end: the decoder gives what it holds
+      draining_ = true;
+      continue;
+    }
+    if (av_->Packet->stream_index == av_->Stream->index) {
+      avcodec_send_packet(av_->Codec, av_->Packet);  // a damaged packet is passed over, as players do
+    }
+    av_packet_unref(av_->Packet);
+  }
+}
+
+PictureShape PictureDecoder::Shape(const Picture& picture) const {
+  AVFrame* frame = picture.frame_;
+  const AVRational aspect = av_guess_sample_aspect_ratio(av_->Format, av_->Stream, frame);
+  return {frame->width, frame->height, aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1.0};
+}
+
+LumaPlane PictureDecoder::Luma(const Picture& picture) {
+  const AVFrame& frame = *picture.frame_;
+  const auto format = static_cast<AVPixelFormat>(frame.format);
+  if (HoldsLuma(format)) {
+    return {frame.data[0], frame.linesize[0], frame.width, frame.height,
+            FullRange(frame) ? &av_->FullTable : &av_->LimitedTable};
+  }
+  // Any other format (RGB, a palette, more than 8 bits): full-range grey at the picture's own size.
+  av_->Scaler = sws_getCachedContext(av_->Scaler, frame.width, frame.height, format, frame.width, frame.height,
+                                     AV_PIX_FMT_GRAY8, SWS_POINT, nullptr, nullptr, nullptr);
+  if (av_->Scaler == nullptr) throw CommandFailure(name_, "cannot turn its pictures into grey");
+  const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
+  sws_setColorspaceDetails(av_->Scaler, coefficients, FullRange(frame) ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+  const std::size_t stride = (static_cast<std::size_t>(frame.width) + 63) / 64 * 64;
+  grey_.resize(stride * static_cast<std::size_t>(frame.height));
+  std::uint8_t* planes[4] = {grey_.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {static_cast<int>(stride), 0, 0, 0};
+  sws_scale(av_->Scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
+  return {grey_.data(), static_cast<std::ptrdiff_t>(stride), frame.width, frame.height, &av_->FullTable};
+}

@@ -1,0 +1,68 @@
+#pragma once
+// One input file read picture by picture with FFmpeg's libraries: videos,
+// animated pictures, still pictures and numbered sequences ("f%04d.png").
+// Only the luma of a picture is used, and only of the pictures asked for.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chunkmovie/chunk_sampler.h"
+#include "chunkmovie/fit_geometry.h"
+
+struct AVFrame;
+
+class PictureDecoder {
+ public:
+  // Opens the file and its video stream; throws CommandFailure naming it.
+  explicit PictureDecoder(const std::string& name);
+  ~PictureDecoder();
+  PictureDecoder(const PictureDecoder&) = delete;
+  PictureDecoder& operator=(const PictureDecoder&) = delete;
+
+  // Still pictures and numbered sequences give one frame a picture; a
+  // video or an animated picture gives frames at the movie's rate.
+  bool IsStill() const { return still_; }
+  // Seconds the video lasts, when the file says.
+  std::optional<double> Duration() const;
+  // Pictures a sequence holds, when the file says.
+  std::optional<std::uint64_t> PictureCount() const;
+
+  // Goes to the last key picture at or before seconds (later pictures follow from there).
+  void SeekTo(double seconds);
+
+  // One decoded picture; it stays valid while later ones are decoded.
+  class Picture {
+   public:
+    Picture();
+    ~Picture();
+    Picture(Picture&& other) noexcept;
+    Picture& operator=(Picture&& other) noexcept;
+    double Time() const { return time_; }          // seconds from the start of the stream
+    double ShownFor() const { return shownFor_; }  // seconds until the next picture, 0 when unknown
+
+   private:
+    friend class PictureDecoder;
+    AVFrame* frame_;
+    double time_ = 0;
+    double shownFor_ = 0;
+  };
+
+  // Decodes the next picture into picture; false after the last one.
+  bool Next(Picture& picture);
+  PictureShape Shape(const Picture& picture) const;
+  // The picture's luma; valid until the next call of Luma.
+  LumaPlane Luma(const Picture& picture);
+
+ private:
+  struct Libraries;  // FFmpeg's state
+  bool ReceivePicture(Picture& picture);
+  std::string name_;
+  std::unique_ptr<Libraries> av_;
+  bool still_ = false;
+  bool draining_ = false;
+  double lastEnd_ = 0;              // where the picture before ended, for one without a time
+  std::vector<std::uint8_t> grey_;  // the luma when the picture's own planes hold none
+};

@@ -1,0 +1,362 @@
+// chunkmovie import on real files that ffmpeg and ImageMagick make here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <numeric>
+
+#include "chunkmovie/tests/tool_files.h"
+#include "creator/frameforge.h"
+
+namespace {
+
+// The inputs, made once for every test of the file.
+class Import : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!MediaToolsInstalled()) return;
+    media = new ScratchDir;
+    const auto make = [](const std::string& command) {
+      if (!RunShell("cd " + Quoted(media->Root().string()) + " && " + command)) {
+        throw std::runtime_error("could not make a test file: " + command);
+      }
+    };
+    // A 2 s 16:9 video, a white 16:9 video and one of 4:3 pixels that is seen 16:9.
+    make("ffmpeg -v error -f lavfi -i testsrc=s=160x90:d=2:r=25 -pix_fmt yuv420p clip.mp4");
+    make("ffmpeg -v error -f lavfi -i color=white:s=160x90:d=0.2:r=25 -pix_fmt yuv420p white.mp4");
+    make("ffmpeg -v error -f lavfi -i color=white:s=120x90:d=0.2:r=25 -vf setsar=4/3 -pix_fmt yuv420p wide.mp4");
+    // A 320x200 video to compare levels with, four pixels a chunk each way.
+    make("ffmpeg -v error -f lavfi -i testsrc=s=320x200:d=0.2:r=25 -pix_fmt yuv420p levels.mp4");
+    // An animated GIF of one second at 10 pictures a second.
+    make("ffmpeg -v error -f lavfi -i testsrc=s=64x48:d=1:r=10 anim.gif");
+    // A numbered sequence of three, a square white picture, ImageMagick's rose and a gradient.
+    make(
+        "convert -size 32x32 xc:gray20 seq1.png && convert -size 32x32 xc:gray50 seq2.png && "
+        "convert -size 32x32 xc:gray80 seq3.png");
+    make("convert -size 100x100 xc:white square.png");
+    make("convert rose: rose.png");
+    make("convert -size 200x320 gradient:white-black -rotate 90 gradient.png");
+    make("ffmpeg -v error -f lavfi -i sine=d=0.5 sound.wav");
+    make("echo hello > text.txt");
+  }
+  static void TearDownTestSuite() {
+    delete media;
+    media = nullptr;
+  }
+  void SetUp() override {
+    if (media == nullptr) GTEST_SKIP() << "ffmpeg or ImageMagick is not installed";
+  }
+
+  static std::string In(const std::string& name) { return media->Path(name); }
+  std::string Out(const std::string& name) const { return out.Path(name); }
+
+  // Imports and reads the movie back; the run must succeed.
+  Movie Imported(Arguments arguments) const {
+    arguments.insert(arguments.begin(), "import");
+    arguments.insert(arguments.end(), {"-o", Out("m.cmv"), "-q"});
+    const CliRun run = RunCli(arguments);
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    return ReadMovie(Out("m.cmv"));
+  }
+
+  static ScratchDir* media;
+  ScratchDir out;
+};
+ScratchDir* Import::media = nullptr;
+
+// Rows (or columns) of a frame holding anything but level 0.
+int LitRows(const Movie& movie, const Bytes& frame) {
+  int lit = 0;
+  for (int row = 0; row < movie.Rows; ++row) {
+    const auto start = frame.begin() + row * movie.Columns;
+    lit += std::any_of(start, start + movie.Columns, [](std::uint8_t level) { return level != 0; });
+  }
+  return lit;
+}
+int LitColumns(const Movie& movie, const Bytes& frame) {
+  int lit = 0;
+  for (int column = 0; column < movie.Columns; ++column) {
+    bool any = false;
+    for (int row = 0; row < movie.Rows; ++row)
+      any |= frame[static_cast<std::size_t>(row * movie.Columns + column)] != 0;
+    lit += any;
+  }
+  return lit;
+}
+
+TEST_F(Import, SizesAndFrameCounts) {
+  const struct {
+    Arguments Given;
+    int Columns, Rows;
+    std::size_t Frames;
+  } cases[] = {
+      {{In("clip.mp4")}, 80, 50, 71},  // 2 s at 35.043: frames at 0 .. 1.998 s
+      {{In("clip.mp4"), "--rate", "10"}, 80, 50, 20},
+      {{In("clip.mp4"), "--start", "0.5", "-t", "1"}, 80, 50, 36},
+      {{In("clip.mp4"), "--start", "0:01.5"}, 80, 50, 18},
+      {{In("clip.mp4"), "--frames", "5"}, 80, 50, 5},
+      {{In("clip.mp4"), "--size", "40x25"}, 40, 25, 71},
+      {{In("clip.mp4"), "-s", "255x255", "-n", "2"}, 255, 255, 2},
+      {{In("anim.gif")}, 80, 50, 36},  // an animated picture is timed like a video
+      {{In("seq%d.png")}, 80, 50, 3},  // a numbered sequence: one frame a picture
+      {{In("rose.png"), In("seq%d.png"), In("clip.mp4"), "-r", "10"}, 80, 50, 1 + 3 + 20},
+      {{In("rose.png"), In("rose.png"), "--rate", "1"}, 80, 50, 2},  // stills whatever the rate
+  };
+  for (const auto& c : cases) {
+    const Movie movie = Imported(c.Given);
+    EXPECT_EQ(movie.Columns, c.Columns) << c.Given[0] << " " << c.Given.size();
+    EXPECT_EQ(movie.Rows, c.Rows) << c.Given[0] << " " << c.Given.size();
+    EXPECT_EQ(movie.Frames.size(), c.Frames) << c.Given[0] << " " << c.Given.size();
+    EXPECT_EQ(movie.HeaderFrames, c.Frames) << "the header counts the frames written";
+  }
+}
+
+TEST_F(Import, PicturesKeepTheirShapeOnTheViewersScreen) {
+  // The viewer's chunk is seen 1.2 times as tall as wide: 80x50 chunks fill a 4:3 screen.
+  const struct {
+    Arguments Given;
+    int LitRows, LitColumns;
+  } cases[] = {
+      {{In("white.mp4")}, 38, 80},                   // 16:9: 80 / (16/9) / 1.2 = 37.5 rows
+      {{In("wide.mp4")}, 38, 80},                    // 120x90 of 4:3 pixels is 16:9 too
+      {{In("square.png")}, 50, 60},                  // 1:1: 50 x 1.2 = 60 columns
+      {{In("white.mp4"), "--fit", "fill"}, 50, 80},  // cut at the sides instead
+      {{In("white.mp4"), "--fit", "stretch"}, 50, 80},
+      {{In("white.mp4"), "--size", "40x40"}, 19, 40},  // 40 / (16/9) / 1.2 = 18.75
+  };
+  for (const auto& c : cases) {
+    const Movie movie = Imported(c.Given);
+    ASSERT_FALSE(movie.Frames.empty());
+    const Bytes& frame = movie.Frames[0];
+    EXPECT_EQ(LitRows(movie, frame), c.LitRows) << c.Given[0] << " " << c.Given.size();
+    EXPECT_EQ(LitColumns(movie, frame), c.LitColumns) << c.Given[0] << " " << c.Given.size();
+    // The picture is in the middle: the bars on either side differ by one chunk at most.
+    const int firstRow =
+        static_cast<int>(std::find_if(frame.begin(), frame.end(), [](std::uint8_t level) { return level != 0; }) -
+                         frame.begin()) /
+        movie.Columns;
+    EXPECT_LE(std::abs(2 * firstRow + c.LitRows - movie.Rows), 1) << c.Given[0];
+  }
+}
+
+// The level a chunk of these grey pixels (full-range luma) should have:
+// the nearest share of white to their mean linear light.
+int ReferenceLevel(const Bytes& grey, int width, int x0, int y0, int w, int h) {
+  double light = 0;
+  for (int y = y0; y < y0 + h; ++y) {
+    for (int x = x0; x < x0 + w; ++x) {
+      const double coded = grey[static_cast<std::size_t>(y * width + x)] / 255.0;
+      light += coded <= 0.04045 ? coded / 12.92 : std::pow((coded + 0.055) / 1.055, 2.4);
+    }
+  }
+  light /= w * h;
+  int best = 0;
+  for (int level = 1; level <= 15; ++level) {
+    const double share = level == 15 ? 1.0 : level / 16.0;
+    const double bestShare = best == 15 ? 1.0 : best / 16.0;
+    if (std::abs(share - light) < std::abs(bestShare - light)) best = level;
+  }
+  return best;
+}
+
+TEST_F(Import, LevelsFollowTheDecodersGreyInLinearLight) {
+  // 320x200 pictures stretched onto 80x50: every chunk is a 4x4 block of pixels.
+  for (const std::string name : {"levels.mp4", "gradient.png"}) {
+    const Bytes grey = FfmpegGrey(In(name), 320, 200);
+    const Movie movie = Imported({In(name), "--fit", "stretch", "-n", "1"});
+    ASSERT_EQ(movie.Frames.size(), 1u);
+    int exact = 0;
+    for (int row = 0; row < 50; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        const int level = movie.Frames[0][static_cast<std::size_t>(row * 80 + column)];
+        const int reference = ReferenceLevel(grey, 320, column * 4, row * 4, 4, 4);
+        EXPECT_LE(std::abs(level - reference), 1) << name << " chunk " << column << "," << row;
+        exact += level == reference;
+      }
+    }
+    EXPECT_GE(exact, 4000 * 95 / 100) << name << ": nearly every chunk exactly";
+  }
+}
+
+TEST_F(Import, LevelsAreLinearLightNotCodedValues) {
+  // sRGB grey 128 is 21.6% of white's light: 3.5 of 16 pixels, level 3 (not 7 or 8).
+  const struct {
+    std::string Colour;
+    Arguments Options;
+    int Level;
+  } cases[] = {
+      {"black", {}, 0},
+      {"white", {}, 15},
+      {"rgb(128,128,128)", {}, 3},
+      {"rgb(188,188,188)", {}, 8},   // 50.3% of white's light
+      {"rgb(250,250,250)", {}, 15},  // 95.5%: nearer all 16 pixels than 14
+      {"rgb(128,128,128)", {"--gamma", "2.2"}, 8},
+      {"black", {"--invert"}, 15},
+      {"white", {"--invert"}, 0},
+      {"rgb(128,128,128)", {"--levels", "auto"}, 3},  // one grey alone has no range to stretch: as it is
+  };
+  for (const auto& c : cases) {
+    const std::string picture = Out("flat.png");
+    ASSERT_TRUE(RunShell("convert -size 16x10 xc:'" + c.Colour + "' " + Quoted(picture)));
+    Arguments given = {picture, "--fit", "stretch"};
+    given.insert(given.end(), c.Options.begin(), c.Options.end());
+    const Movie movie = Imported(given);
+    ASSERT_EQ(movie.Frames.size(), 1u);
+    EXPECT_EQ(movie.Frames[0], Bytes(4000, static_cast<std::uint8_t>(c.Level))) << c.Colour << " " << c.Options.size();
+  }
+}
+
+TEST_F(Import, AutoLevelsStretchTheMoviesOwnRange) {
+  // Two pictures, dark grey and middle grey: the darker becomes 0, the brighter 15.
+  ASSERT_TRUE(RunShell("convert -size 16x10 xc:'rgb(40,40,40)' " + Quoted(Out("dark.png"))));
+  ASSERT_TRUE(RunShell("convert -size 16x10 xc:'rgb(120,120,120)' " + Quoted(Out("mid.png"))));
+  const Movie plain = Imported({Out("dark.png"), Out("mid.png"), "--fit", "stretch"});
+  EXPECT_EQ(plain.Frames[0][0], 0);
+  EXPECT_EQ(plain.Frames[1][0], 3);
+  const Movie stretched = Imported({Out("dark.png"), Out("mid.png"), "--fit", "stretch", "--levels", "auto"});
+  ASSERT_EQ(stretched.Frames.size(), 2u);
+  EXPECT_EQ(stretched.Frames[0], Bytes(4000, 0));
+  EXPECT_EQ(stretched.Frames[1], Bytes(4000, 15));
+}
+
+// The mean share of white over a frame, as the eye averages it.
+double MeanShare(const Bytes& frame) {
+  double sum = 0;
+  for (std::uint8_t level : frame) sum += level == 15 ? 1.0 : level / 16.0;
+  return sum / static_cast<double>(frame.size());
+}
+
+TEST_F(Import, DitherSpreadsTheLightBetweenNeighbouringLevels) {
+  // Grey 156 is 33.2% of white's light, 5.32 of 16 pixels: between levels 5 and 6.
+  ASSERT_TRUE(RunShell("convert -size 80x50 xc:'rgb(156,156,156)' " + Quoted(Out("flat.png"))));
+  const double light = std::pow((156 / 255.0 + 0.055) / 1.055, 2.4);
+  for (const std::string dither : {"none", "ordered", "diffusion"}) {
+    const Movie movie = Imported({Out("flat.png"), "--fit", "stretch", "--dither", dither});
+    ASSERT_EQ(movie.Frames.size(), 1u);
+    const Bytes& frame = movie.Frames[0];
+    const auto [low, high] = std::minmax_element(frame.begin(), frame.end());
+    if (dither == "none") {
+      EXPECT_EQ(*low, *high) << "one flat level";
+    } else {
+      EXPECT_EQ(*high - *low, 1) << dither << ": two neighbouring levels";
+      EXPECT_NEAR(MeanShare(frame), light, 0.005) << dither;
+    }
+  }
+}
+
+TEST_F(Import, PicturesGiveFrameforgeTheSameMovieByteForByte) {
+  const std::string folder = Out("pictures");
+  const Movie movie = Imported({In("clip.mp4"), In("rose.png"), "--size", "33x21", "-n", "12", "--pictures", folder});
+  ASSERT_EQ(movie.Frames.size(), 12u);
+  EXPECT_TRUE(FileExists(folder + "/00012.pcx"));
+  EXPECT_FALSE(FileExists(folder + "/00013.pcx"));
+  // The data file names the pictures as the folder was given, one a line.
+  const Bytes list = ReadFile(folder + "/frames.txt");
+  EXPECT_EQ(std::string(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(folder.size() + 12)),
+            folder + "/00001.pcx\r\n");
+
+  const ToolRun forged = RunTool(RunFrameForge, {folder + "/frames.txt", Out("forged.cmv")});
+  EXPECT_EQ(forged.ExitCode, 0) << forged.Console;
+  EXPECT_EQ(ReadFile(Out("forged.cmv")), ReadFile(Out("m.cmv")));
+}
+
+TEST_F(Import, PicturesUseTheUnpackersGreyPalette) {
+  const std::string folder = Out("pictures");
+  Imported({In("rose.png"), "--pictures", folder});
+  const Bytes picture = ReadFile(folder + "/00001.pcx");
+  ASSERT_GT(picture.size(), 769u);
+  const Bytes palette(picture.end() - 768, picture.end());
+  for (int level = 0; level < 16; ++level) {
+    const std::uint8_t grey = static_cast<std::uint8_t>(level == 0 ? 0 : (4 * level - 1) * 4);
+    EXPECT_EQ(palette[static_cast<std::size_t>(3 * level)], grey) << level;
+    EXPECT_EQ(palette[static_cast<std::size_t>(3 * level + 2)], grey) << level;
+  }
+}
+
+// Nothing is left in the output folder but what was there before.
+std::vector<std::string> Entries(const ScratchDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Root())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(Import, BadInputIsNamedWithItsCauseAndLeavesNoOutput) {
+  const struct {
+    Arguments Given;
+    int Code;
+    std::string Err;
+  } cases[] = {
+      {{In("missing.mp4")}, 1, "chunkmovie: " + In("missing.mp4") + ": no such file\n"},
+      {{In("text.txt")},
+       1,
+       "chunkmovie: " + In("text.txt") + ": not a picture or video that can be read (no decoder knows it)\n"},
+      {{In("sound.wav")}, 1, "chunkmovie: " + In("sound.wav") + ": no video stream (is it an audio file?)\n"},
+      {{media->Root().string()}, 1, "chunkmovie: " + media->Root().string() + ": is a folder, not a file\n"},
+      {{In("rose.png"), In("missing.png")}, 1, "chunkmovie: " + In("missing.png") + ": no such file\n"},
+      {{In("clip.mp4"), "--start", "5"}, 1, ": no frames to write (is --start past the end of the video?)\n"},
+      {{In("clip.mp4"), "-s", "1x1", "-r", "40000"},
+       1,
+       "chunkmovie: " + In("clip.mp4") +
+           ": more than 65535 frames, the most a movie holds (try --frames, --duration or a lower --rate)\n"},
+      {{In("clip.mp4"), "--size", "0x50"},
+       2,
+       "option '--size' takes a size WxH in chunks, each from 1 to 255, not '0x50'"},
+      {{In("clip.mp4"), "--size", "256x50"}, 2, "each from 1 to 255, not '256x50'"},
+      {{In("clip.mp4"), "--size", "80"}, 2, "each from 1 to 255, not '80'"},
+      {{In("clip.mp4"), "--fit", "crop"}, 2, "option '--fit' takes fit, fill or stretch, not 'crop'"},
+      {{In("clip.mp4"), "--rate", "0"}, 2, "option '--rate' takes a number above 0, not '0'"},
+      {{In("clip.mp4"), "--start", "1:75"}, 2, "option '--start' takes a time in seconds"},
+      {{In("clip.mp4"), "--frames", "0"}, 2, "option '--frames' takes a whole number from 1 to 65535, not '0'"},
+      {{In("clip.mp4"), "--dither", "random"}, 2, "takes none, ordered or diffusion, not 'random'"},
+      {{In("clip.mp4"), "--size", "80x201", "--pictures", "p"}, 2, "frameforge takes pictures of at most 200 lines"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    WriteFile(dir.Path("m.cmv"), {1, 2, 3});  // an old movie of that name stays as it was
+    Arguments arguments = {"import"};
+    arguments.insert(arguments.end(), c.Given.begin(), c.Given.end());
+    arguments.insert(arguments.end(), {"-o", dir.Path("m.cmv")});
+    const CliRun run = RunCli(arguments);
+    EXPECT_EQ(run.Code, c.Code) << c.Err;
+    EXPECT_NE(run.Err.find(c.Err), std::string::npos) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << "one line: " << run.Err;
+    EXPECT_EQ(ReadFile(dir.Path("m.cmv")), (Bytes{1, 2, 3})) << c.Err;
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"m.cmv"}) << c.Err;
+  }
+}
+
+TEST_F(Import, NeedsInputsAndAnOutput) {
+  const std::pair<Arguments, std::string> cases[] = {
+      {{"import", "-o", Out("m.cmv")}, "chunkmovie import: no input given (see 'chunkmovie import --help')\n"},
+      {{"import", In("clip.mp4")},
+       "chunkmovie import: no output given (add -o OUTPUT.cmv) (see 'chunkmovie import --help')\n"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const CliRun run = RunCli(arguments);
+    EXPECT_EQ(run.Code, 2);
+    EXPECT_EQ(run.Err, message);
+  }
+}
+
+TEST_F(Import, TellsWhatItWroteAndShowsProgressOnlyOnATerminal) {
+  const Arguments arguments = {"import", In("clip.mp4"), "-o", Out("m.cmv")};
+  const CliRun piped = RunCli(arguments);
+  EXPECT_EQ(piped.Code, 0);
+  EXPECT_EQ(piped.Err, Out("m.cmv") + ": 71 frames of 80x50 chunks, 2.0 s at the viewer's pace\n");
+  const CliRun terminal = RunCli(arguments, true);
+  EXPECT_NE(terminal.Err.find("/71 frames"), std::string::npos) << "a bar that knows the total: " << terminal.Err;
+  EXPECT_TRUE(terminal.Err.ends_with("\r\x1b[K" + piped.Err)) << "the bar is gone before the summary";
+  const CliRun quiet = RunCli({"import", In("clip.mp4"), "-o", Out("m.cmv"), "-q"}, true);
+  EXPECT_EQ(quiet.Err, "");
+}
+
+TEST_F(Import, ALargerSizeThanTheScreenIsWarnedAbout) {
+  const CliRun run = RunCli({"import", In("rose.png"), "-o", Out("m.cmv"), "-s", "81x50"});
+  EXPECT_EQ(run.Code, 0);
+  EXPECT_TRUE(run.Err.starts_with("chunkmovie: warning: the viewer shows only the top-left 80x50 chunks")) << run.Err;
+}
+
+}  // namespace
