@@ -60,25 +60,31 @@ ratio() { echo "scale=2; $1 / ($2 + 0.0001)" | bc -l; }
 
 row() { printf '| %s | %s | %s | %s | %s |\n' "$1" "$2" "$3" "$4" "$5"; }
 
-# paired RUNS PREFIX OURS PEER: the command lines OURS and PEER (run by this shell, so a pipe or
-# a list costs only its own processes) by turns, RUNS pairs after one warm-up pair. Sets
+# paired RUNS PREFIX OURS PEER [SETUP]: the command lines OURS and PEER (run by this shell, so a
+# pipe or a list costs only its own processes) by turns, RUNS pairs after one warm-up pair, the
+# command line SETUP (untimed) before each of them. Sets
 # PREFIX_ours and PREFIX_peer (median wall seconds) and PREFIX_ratio (the median of the pairs'
 # ratios, so a machine busy for a moment weighs on both sides of one pair alike).
 paired() {
-  local runs=$1 prefix=$2 ours=$3 peer=$4
-  local start middle end
+  local runs=$1 prefix=$2 ours=$3 peer=$4 setup=${5:-true}
+  local start end ours_took peer_took
   local -a ours_s=() peer_s=() ratios=()
-  eval "$ours" >/dev/null 2>&1 </dev/null || true
-  eval "$peer" >/dev/null 2>&1 </dev/null || true
+  eval "$setup" && eval "$ours" >/dev/null 2>&1 </dev/null || true
+  eval "$setup" && eval "$peer" >/dev/null 2>&1 </dev/null || true
   for ((pair = 0; pair < runs; pair++)); do
+    eval "$setup"
     start=$EPOCHREALTIME
     eval "$ours" >/dev/null 2>&1 </dev/null || true
-    middle=$EPOCHREALTIME
+    end=$EPOCHREALTIME
+    ours_took=$(echo "$end - $start" | bc -l)
+    eval "$setup"
+    start=$EPOCHREALTIME
     eval "$peer" >/dev/null 2>&1 </dev/null || true
     end=$EPOCHREALTIME
-    ours_s+=("$(echo "$middle - $start" | bc -l)")
-    peer_s+=("$(echo "$end - $middle" | bc -l)")
-    ratios+=("$(echo "($middle - $start) / ($end - $middle)" | bc -l)")
+    peer_took=$(echo "$end - $start" | bc -l)
+    ours_s+=("$ours_took")
+    peer_s+=("$peer_took")
+    ratios+=("$(echo "$ours_took / $peer_took" | bc -l)")
   done
   median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
   printf -v "${prefix}_ours" '%.4f' "$(median "${ours_s[@]}")"

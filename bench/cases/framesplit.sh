@@ -41,3 +41,18 @@ row "framesplit $frames pictures of 80x50 vs ffmpeg (CPU s)" "$ours_cpu" "$ffmpe
 row "framesplit $frames pictures vs split into as many files (wall s)" "$ours_wall" "$floor_wall" \
   "$(ratio "$ours_wall" "$floor_wall")" "<= 1.2"
 rm -rf "$movie" "$WORK/split.raw" "$WORK/pictures.bin" "$WORK/ours" "$WORK/ffmpeg" "$WORK/floor"
+
+# framesplit writing 500 frames of 255 x 200 with no screen, against split writing as many files of
+# the same total size, each into an empty folder, by turns (median of 9 pairs).
+frames=500
+movie="$WORK/split255.cmv"
+"$BIN/make_movie" "$movie" "$frames" 255 200
+rm -rf "$WORK/ours" && mkdir "$WORK/ours"
+CHUNKMOVIE_SCREEN=none "$BIN/framesplit" "$movie" "$WORK/ours/F.PCX" >/dev/null
+cat "$WORK"/ours/*.pcx >"$WORK/pictures.bin"
+paired 9 split255 "CHUNKMOVIE_SCREEN=none '$BIN/framesplit' '$movie' '$WORK/ours/F.PCX'" \
+  "split -n $frames -a 4 -d '$WORK/pictures.bin' '$WORK/floor/x'" \
+  "rm -rf '$WORK/ours' '$WORK/floor'; mkdir '$WORK/ours' '$WORK/floor'"
+row "framesplit $frames pictures of 255x200, no screen, vs split into as many files (wall s, median of 9 pairs)" \
+  "$split255_ours" "$split255_peer" "$split255_ratio" "<= 1.1"
+rm -rf "$movie" "$WORK/pictures.bin" "$WORK/ours" "$WORK/floor"
