@@ -2,11 +2,13 @@
 # `cpack -G DEB` of a build: the package holds the installed tree under /usr,
 # depends on what the programs link (the C and C++ run-time libraries) and
 # only recommends SDL2, which the window backend loads when a window opens.
-# Exits 77 (skipped) without dpkg-dev.
+# Exits 77 (skipped) without dpkg-dev and file, which cpack needs for that.
 # Usage: tests/package_test.sh <build folder>
 set -euo pipefail
 build=$1
-command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null || { echo "dpkg-dev is not installed"; exit 77; }
+for program in dpkg-deb dpkg-shlibdeps file; do
+  command -v "$program" >/dev/null || { echo "$program is not installed"; exit 77; }
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
