@@ -125,10 +125,10 @@ Analysis AnalyseDataFile(DataFile& data, const SizeOptions& options) {
   return movie;
 }
 
-// Values above 15 are not levels; they become dark chunks.
+// Values above 15 are not levels; they become dark chunks. Written as a
+// choice, not a branch, so that the compiler codes it with vector compares.
 void ForceLevels(std::vector<std::uint8_t>& frame) {
-  std::replace_if(
-      frame.begin(), frame.end(), [](std::uint8_t value) { return value > HighestLevel; }, 0);
+  for (std::uint8_t& value : frame) value = value > HighestLevel ? 0 : value;
 }
 
 // Second pass: the header, then one frame per line.

@@ -110,7 +110,7 @@ BinaryFile::~BinaryFile() {
 
 BinaryFile::BinaryFile(BinaryFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)), forWriting_(other.forWriting_),
-      regular_(std::exchange(other.regular_, false)) {}
+      regular_(std::exchange(other.regular_, false)), sizeWhenOpened_(std::exchange(other.sizeWhenOpened_, 0)) {}
 
 BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
   if (this != &other) {
@@ -118,6 +118,7 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
     descriptor_ = std::exchange(other.descriptor_, -1);
     forWriting_ = other.forWriting_;
     regular_ = std::exchange(other.regular_, false);
+    sizeWhenOpened_ = std::exchange(other.sizeWhenOpened_, 0);
   }
   return *this;
 }
@@ -135,7 +136,7 @@ std::optional<BinaryFile> BinaryFile::OpenForReading(const std::string& name) {
     return std::nullopt;
   }
   if (S_ISFIFO(info.st_mode)) WidenPipe(descriptor);
-  return BinaryFile(descriptor, false, S_ISREG(info.st_mode));
+  return BinaryFile(descriptor, false, S_ISREG(info.st_mode), static_cast<std::uint64_t>(info.st_size));
 }
 
 std::optional<BinaryFile> BinaryFile::Create(const std::string& name) {

@@ -44,16 +44,20 @@ class BinaryFile {
   void Write(const void* buffer, std::size_t count);      // exactly count bytes, else 101
   void Seek(std::uint64_t position);
   std::uint64_t Size();
+  // The size a file opened for reading had then, without asking again: for a
+  // file read at once, the query it would cost is as dear as the read.
+  std::uint64_t SizeWhenOpened() const { return sizeWhenOpened_; }
   void Close();
 
  private:
-  BinaryFile(int descriptor, bool forWriting, bool regular)
-      : descriptor_(descriptor), forWriting_(forWriting), regular_(regular) {}
+  BinaryFile(int descriptor, bool forWriting, bool regular, std::uint64_t sizeWhenOpened = 0)
+      : descriptor_(descriptor), forWriting_(forWriting), regular_(regular), sizeWhenOpened_(sizeWhenOpened) {}
   void RequireInput() const;
   void RequireOutput() const;
   int descriptor_ = -1;
   bool forWriting_ = false;
   bool regular_ = false;
+  std::uint64_t sizeWhenOpened_ = 0;
 };
 
 // The exit code for an operating-system error number.

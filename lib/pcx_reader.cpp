@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lib/exit_report.h"
 #include "lib/file_io.h"
 
@@ -10,7 +14,9 @@
 // single read and the decoder does not ask the system for every byte.
 class OpenedPcx::File {
  public:
-  explicit File(BinaryFile file) : file_(std::move(file)), size_(file_.Size()) {}
+  // A regular file's size is the one it had when opened a moment ago.
+  explicit File(BinaryFile file)
+      : file_(std::move(file)), size_(file_.IsRegularFile() ? file_.SizeWhenOpened() : file_.Size()) {}
 
   std::uint64_t Size() const { return size_; }
 
@@ -22,15 +28,19 @@ class OpenedPcx::File {
     return true;
   }
 
-  // The pixel data, byte after byte from position; the end of the file is a read error.
+  // The pixel data, in order from position; the end of the file is a read error.
   void StartSequence(std::uint64_t position) { cursor_ = position; }
-  std::uint8_t NextByte() {
+  // The bytes from the cursor on that are in memory (at least one; the end
+  // of the file is a read error), without taking them.
+  const std::uint8_t* Ahead(std::size_t& available) {
     if (cursor_ - windowStart_ >= windowLength_) {
       if (cursor_ >= size_) HaltProgram(DiskReadError);
       Fill(cursor_);
     }
-    return window_[cursor_++ - windowStart_];
+    available = static_cast<std::size_t>(windowStart_ + windowLength_ - cursor_);
+    return window_.data() + (cursor_ - windowStart_);
   }
+  void Skip(std::size_t count) { cursor_ += count; }
 
   void Close() { file_.Close(); }
 
@@ -66,6 +76,50 @@ std::uint16_t OpenedPcx::Width() const { return static_cast<std::uint16_t>(Word(
 
 std::uint16_t OpenedPcx::Height() const { return static_cast<std::uint16_t>(LastLine() + 1); }
 
+namespace {
+
+// How many of bytes[0..count) are pixels, before the first count byte.
+std::size_t PixelsBeforeCount(const std::uint8_t* bytes, std::size_t count) {
+  std::size_t done = 0;
+#if defined(__SSE2__)
+  const __m128i runFlags = _mm_set1_epi8(static_cast<char>(PcxRunFlags));
+  for (; done + 16 <= count; done += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + done));
+    const auto counts =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(chunk, runFlags), runFlags)));
+    if (counts != 0) return done + static_cast<std::size_t>(__builtin_ctz(counts));
+  }
+#endif
+  while (done < count && (bytes[done] & PcxRunFlags) != PcxRunFlags) ++done;
+  return done;
+}
+
+// count copies of value at at, and nothing beyond: most runs are a few bytes
+// long, too short to be worth a call of memset.
+void FillRun(std::uint8_t* at, std::size_t count, std::uint8_t value) {
+  if (count >= 16) {
+    std::memset(at, value, count);
+    return;
+  }
+  const std::uint64_t pattern = 0x0101010101010101ull * value;
+  // Two stores that overlap in the middle cover any count between one and two of their size.
+  const auto putTwice = [&](auto word) {
+    std::memcpy(at, &word, sizeof word);
+    std::memcpy(at + count - sizeof word, &word, sizeof word);
+  };
+  if (count >= 8) {
+    putTwice(pattern);
+  } else if (count >= 4) {
+    putTwice(static_cast<std::uint32_t>(pattern));
+  } else if (count >= 2) {
+    putTwice(static_cast<std::uint16_t>(pattern));
+  } else if (count == 1) {
+    *at = value;
+  }
+}
+
+}  // namespace
+
 // Decodes lines 0..LastLine() of bytes-per-line bytes each into the rows of screen.
 void OpenedPcx::DecodeLines(ScreenBuffer& screen) {
   const unsigned lastLine = LastLine();
@@ -73,25 +127,42 @@ void OpenedPcx::DecodeLines(ScreenBuffer& screen) {
   unsigned line = 0;
   unsigned column = 0;
   std::uint8_t* row = screen.data();
+  // The bytes in memory from the cursor on, used from here; the file gets
+  // the count back whenever they run out.
   file_->StartSequence(PcxHeaderBytes);
+  std::size_t held = 0;
+  const std::uint8_t* in = file_->Ahead(held);
+  const std::uint8_t* end = in + held;
+  const auto refillIfUsed = [&] {
+    if (in != end) return;
+    file_->Skip(held);
+    in = file_->Ahead(held);
+    end = in + held;
+  };
   for (;;) {
     while (column < lineBytes) {
-      const std::uint8_t code = file_->NextByte();
-      if ((code & PcxRunFlags) != PcxRunFlags) {
-        row[column++] = code;
+      refillIfUsed();
+      if ((*in & PcxRunFlags) != PcxRunFlags) {
+        // The pixels up to the next count byte, as many at once as the line and the memory hold.
+        const std::size_t pixels =
+            PixelsBeforeCount(in, std::min<std::size_t>(static_cast<std::size_t>(end - in), lineBytes - column));
+        std::memcpy(row + column, in, pixels);
+        column += static_cast<unsigned>(pixels);
+        in += pixels;
         continue;
       }
-      unsigned count = code & PcxRunCountMask;
-      const std::uint8_t value = file_->NextByte();
+      unsigned count = *in++ & PcxRunCountMask;
+      refillIfUsed();
+      const std::uint8_t value = *in++;
       // A run may go on into the next line; past the last line the rest is dropped.
       while (column + count > lineBytes) {
-        std::fill(row + column, row + lineBytes, value);
+        FillRun(row + column, lineBytes - column, value);
         count -= lineBytes - column;
         if (++line > lastLine) return;
         column = 0;
         row = screen.data() + line * ScreenWidth;
       }
-      std::fill(row + column, row + column + count, value);
+      FillRun(row + column, count, value);
       column += count;
     }
     if (line == lastLine) return;

@@ -42,3 +42,16 @@ row "frameforge 2000 pictures 80x50 vs cat of every picture twice (wall s, $how)
   "$(round "$forge_wall")" "$(round "$floor_wall")" "$(ratio "$forge_wall" "$floor_wall")" "<= 1.3"
 cd "$root"
 rm -rf "$pictures" "$WORK/forge.cmv" "$WORK/ffmpeg.raw"
+
+# frameforge on 500 pictures of 255 x 200 against cat reading every picture twice (two passes), by
+# turns (median of 9 pairs).
+pictures="$WORK/pictures255"
+mkdir -p "$pictures"
+"$BIN/make_pictures" "$pictures" 500 255 200
+cd "$pictures"
+cat ./*.pcx >/dev/null
+paired 9 forge255 "'$BIN/frameforge' list.dat '$WORK/forge255.cmv'" "cat ./*.pcx ./*.pcx >/dev/null"
+row "frameforge 500 pictures of 255x200 vs cat of every picture twice (wall s, median of 9 pairs)" \
+  "$forge255_ours" "$forge255_peer" "$forge255_ratio" "<= 1.2"
+cd "$root"
+rm -rf "$pictures" "$WORK/forge255.cmv"
