@@ -117,12 +117,15 @@ std::optional<std::uint64_t> ExpectedFrames(PictureDecoder& decoder, const Frame
 
 std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize size, FitMode fit,
                            const FrameTiming& timing, ProgressBar& progress, const FrameSink& sink) {
-  // Every input is looked at first, so a bad one is named before any work.
+  // Every input is looked at first, so a bad one is named before any work;
+  // the first stays open for the work.
   std::optional<std::uint64_t> expected = 0;
+  std::unique_ptr<PictureDecoder> first;
   for (const std::string& input : inputs) {
-    PictureDecoder decoder(input);
-    const std::optional<std::uint64_t> frames = ExpectedFrames(decoder, timing);
+    auto decoder = std::make_unique<PictureDecoder>(input);
+    const std::optional<std::uint64_t> frames = ExpectedFrames(*decoder, timing);
     expected = expected && frames ? std::optional(*expected + *frames) : std::nullopt;
+    if (!first) first = std::move(decoder);
   }
   if (expected && timing.Frames) expected = std::min(*expected, *timing.Frames);
   progress.SetTotal(expected);
@@ -130,11 +133,11 @@ std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize siz
   FrameMaker maker(size, fit);
   FrameCounter counter(timing, progress, sink);
   for (const std::string& input : inputs) {
-    PictureDecoder decoder(input);
-    if (decoder.IsStill()) {
-      ImportStills(input, decoder, maker, counter);
+    const std::unique_ptr<PictureDecoder> decoder = first ? std::move(first) : std::make_unique<PictureDecoder>(input);
+    if (decoder->IsStill()) {
+      ImportStills(input, *decoder, maker, counter);
     } else {
-      ImportVideo(input, decoder, timing, maker, counter);
+      ImportVideo(input, *decoder, timing, maker, counter);
     }
   }
   return counter.Count();
