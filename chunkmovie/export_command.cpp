@@ -74,11 +74,9 @@ void WarnOfShortGifFrames(const ViewerRules& rules, CommandStreams& streams) {
 }  // namespace
 
 int RunExport(const Arguments& arguments, CommandStreams& streams) {
-  const ParsedOptions options = ParseOptions(arguments, ExportOptions);
-  if (options.Has("help")) {
-    streams.Out(FormatHelp(ExportHelp));
-    return ExitDone;
-  }
+  const std::optional<ParsedOptions> parsed = ParseOptionsOrShowHelp(arguments, ExportHelp, streams);
+  if (!parsed) return ExitDone;
+  const ParsedOptions& options = *parsed;
   if (options.Operands.empty()) throw UsageFailure("no movie given");
   if (options.Operands.size() > 1) throw UsageFailure("one movie at a time ('" + options.Operands[1] + "' is more)");
   const std::optional<std::string> output = options.Value("output");

@@ -36,3 +36,11 @@ std::string FormatHelp(const HelpScreen& screen) {
   }
   return text;
 }
+
+std::optional<ParsedOptions> ParseOptionsOrShowHelp(const Arguments& arguments, const HelpScreen& screen,
+                                                    CommandStreams& streams) {
+  ParsedOptions options = ParseOptions(arguments, screen.Options);
+  if (!options.Has("help")) return options;
+  streams.Out(FormatHelp(screen));
+  return std::nullopt;
+}

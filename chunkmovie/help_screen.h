@@ -2,10 +2,12 @@
 // A subcommand's --help: the synopsis, one line of what it does, its options
 // with their defaults, and a few real examples.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "chunkmovie/command_streams.h"
 #include "chunkmovie/option_parser.h"
 
 struct HelpExample {
@@ -21,3 +23,8 @@ struct HelpScreen {
 };
 
 std::string FormatHelp(const HelpScreen& screen);
+
+// A subcommand's options read by its help screen's table; with --help among
+// them the help goes to standard output instead and nothing is returned.
+std::optional<ParsedOptions> ParseOptionsOrShowHelp(const Arguments& arguments, const HelpScreen& screen,
+                                                    CommandStreams& streams);

@@ -116,11 +116,9 @@ std::string Summary(const ImportSettings& settings, std::uint64_t frames) {
 }  // namespace
 
 int RunImport(const Arguments& arguments, CommandStreams& streams) {
-  const ParsedOptions options = ParseOptions(arguments, ImportOptions);
-  if (options.Has("help")) {
-    streams.Out(FormatHelp(ImportHelp));
-    return ExitDone;
-  }
+  const std::optional<ParsedOptions> parsed = ParseOptionsOrShowHelp(arguments, ImportHelp, streams);
+  if (!parsed) return ExitDone;
+  const ParsedOptions& options = *parsed;
   const ImportSettings settings = ReadSettings(options);
   std::optional<PictureWriter> pictures;
   if (settings.Pictures) pictures.emplace(*settings.Pictures, settings.Size);

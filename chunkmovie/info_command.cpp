@@ -81,11 +81,9 @@ void ReportFile(const std::string& name, const std::optional<FrameSize>& size, C
 }  // namespace
 
 int RunInfo(const Arguments& arguments, CommandStreams& streams) {
-  const ParsedOptions options = ParseOptions(arguments, InfoOptions);
-  if (options.Has("help")) {
-    streams.Out(FormatHelp(InfoHelp));
-    return ExitDone;
-  }
+  const std::optional<ParsedOptions> parsed = ParseOptionsOrShowHelp(arguments, InfoHelp, streams);
+  if (!parsed) return ExitDone;
+  const ParsedOptions& options = *parsed;
   if (options.Operands.empty()) throw UsageFailure("no file given");
 
   std::optional<FrameSize> size;

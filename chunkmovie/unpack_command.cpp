@@ -84,11 +84,9 @@ class MovieWriter {
 }  // namespace
 
 int RunUnpack(const Arguments& arguments, CommandStreams& streams) {
-  const ParsedOptions options = ParseOptions(arguments, UnpackOptions);
-  if (options.Has("help")) {
-    streams.Out(FormatHelp(UnpackHelp));
-    return ExitDone;
-  }
+  const std::optional<ParsedOptions> parsed = ParseOptionsOrShowHelp(arguments, UnpackHelp, streams);
+  if (!parsed) return ExitDone;
+  const ParsedOptions& options = *parsed;
   if (options.Operands.empty()) throw UsageFailure("no packed movie given");
   const ChunkSize size = ChunkSizeOption(options, "size");
   const std::size_t chunks = std::size_t{size.Width} * size.Height;
