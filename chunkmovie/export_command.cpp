@@ -96,10 +96,10 @@ int RunExport(const Arguments& arguments, CommandStreams& streams) {
   if (*kind == OutputKind::Gif && !quiet) WarnOfShortGifFrames(rules, streams);
 
   EncoderSettings settings;
+  settings.Area = area;
   settings.Size = OutputSize(area, scale);
+  settings.LongestRetraces = std::uint32_t{rules.Timing.FrameDelay} + rules.Timing.RepeatDelay + 1;
   settings.LoopForever = !options.Has("once");
-  const SharpScaler scaler(area, settings.Size);
-  std::vector<std::uint8_t> picture(std::size_t(settings.Size.Width) * std::size_t(settings.Size.Height));
 
   PendingOutput pending(*output);
   ScreenEncoder encoder(pending.TemporaryName(), *output, *kind, settings);
@@ -108,8 +108,7 @@ int RunExport(const Arguments& arguments, CommandStreams& streams) {
   std::uint64_t done = 0;
   WithFileLayer(name, [&] {
     while (const std::optional<ShownScreen> screen = screens.Next()) {
-      scaler.Scale(screen->Pixels, picture.data(), settings.Size.Width);
-      encoder.Add(picture.data(), screen->FirstRetrace, screen->Retraces);
+      encoder.Add(screen->Pixels, screen->FirstRetrace, screen->Retraces);
       progress.Update(++done);
     }
   });

@@ -16,6 +16,7 @@ extern "C" {
 #include <vector>
 
 #include "chunkmovie/command_failure.h"
+#include "lib/display.h"
 
 namespace {
 
@@ -48,10 +49,15 @@ const KindRow& RowOf(OutputKind kind) {
   return KindTable[0];
 }
 
-// A GIF run holds about this many bytes of pictures.
-constexpr std::size_t GifRunBytes = std::size_t{4} << 20;
-constexpr std::size_t MinGifRunPictures = 8;
-constexpr unsigned MaxGifThreads = 8;
+// Screens coded by one thread: a GIF run starts by coding the screen before
+// it; a video run starts with a key picture, as often as the encoder would
+// place one by itself (every 250 pictures).
+constexpr std::size_t GifRunScreens = 64;
+constexpr std::size_t VideoRunScreens = 250;
+constexpr unsigned MaxRunThreads = 8;
+constexpr unsigned MaxVideoRuns = 3;  // each encoder runs threads of its own
+// The H.264 encoder holds back at most this many pictures to code them out of order (its B-pictures).
+constexpr std::int64_t MaxReorderedPictures = 4;
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -280,64 +286,83 @@ class PictureCoder {
   std::map<std::int64_t, std::int64_t> durations_;  // by pts, until the picture's packet comes
 };
 
-// A run of GIF pictures for one thread, with the picture before it.
-struct GifRun {
-  std::vector<std::uint8_t> Before;  // empty for the first run
+// A run of screens for one thread, with the screen before it when the coder needs it.
+struct Run {
+  std::vector<std::uint8_t> Before;  // empty for a run that starts afresh
   std::int64_t BeforePts = 0;
-  std::vector<std::uint8_t> Pictures;
+  std::vector<std::uint8_t> Screens;
   std::vector<std::int64_t> Pts;
   std::vector<std::int64_t> Durations;
 };
-using CodedRun = std::vector<PacketPtr>;
+struct CodedRun {
+  std::vector<PacketPtr> Packets;
+  std::vector<std::uint8_t> StreamHeader;  // the encoder's global header, which every run must share
+};
 
-CodedRun CodeGifRun(const Job& job, const GifRun& run) {
-  PictureCoder coder(job, false);
-  const std::size_t pictureBytes = std::size_t(job.Settings.Size.Width) * std::size_t(job.Settings.Size.Height);
-  if (!run.Before.empty()) coder.Send(run.Before.data(), run.BeforePts, 0, [](AVPacket&) {});
-  CodedRun packets;
+// Codes a run with an encoder of its own; the packet of the screen before is not kept.
+CodedRun CodeRun(const Job& job, const SharpScaler& scaler, bool globalHeader, const Run& run) {
+  PictureCoder coder(job, globalHeader);
+  std::vector<std::uint8_t> picture(std::size_t(job.Settings.Size.Width) * std::size_t(job.Settings.Size.Height));
+  const auto scaled = [&](const std::uint8_t* screen) {
+    scaler.Scale(screen, picture.data(), job.Settings.Size.Width);
+    return picture.data();
+  };
+  if (!run.Before.empty()) coder.Send(scaled(run.Before.data()), run.BeforePts, 0, [](AVPacket&) {});
+  CodedRun coded;
+  const AVCodecContext& codec = coder.Codec();
+  coded.StreamHeader.assign(codec.extradata, codec.extradata + codec.extradata_size);
   const auto keep = [&](AVPacket& packet) {
     PacketPtr copy(av_packet_clone(&packet));
     if (!copy) throw std::bad_alloc();
-    packets.push_back(std::move(copy));
+    coded.Packets.push_back(std::move(copy));
   };
   for (std::size_t i = 0; i < run.Pts.size(); ++i) {
-    coder.Send(run.Pictures.data() + i * pictureBytes, run.Pts[i], run.Durations[i], keep);
+    coder.Send(scaled(run.Screens.data() + i * ScreenBytes), run.Pts[i], run.Durations[i], keep);
   }
   coder.Flush(keep);
-  return packets;
+  return coded;
 }
 
 }  // namespace
 
 class ScreenEncoder::Impl {
  public:
-  Impl(const std::string& path, Job job) : job_(std::move(job)), muxer_(path, job_) {
+  Impl(const std::string& path, Job job)
+      : job_(std::move(job)), muxer_(path, job_), scaler_(job_.Settings.Area, job_.Settings.Size),
+        picture_(std::size_t(job_.Settings.Size.Width) * std::size_t(job_.Settings.Size.Height)) {
     const unsigned threads = job_.Settings.Threads != 0
                                  ? job_.Settings.Threads
-                                 : std::clamp(std::thread::hardware_concurrency(), 1u, MaxGifThreads);
-    pictureBytes_ = std::size_t(job_.Settings.Size.Width) * std::size_t(job_.Settings.Size.Height);
-    if (job_.Row->Kind == OutputKind::Gif && threads > 1) {
-      gifThreads_ = threads;
-      runPictures_ = std::max(MinGifRunPictures, GifRunBytes / std::max<std::size_t>(pictureBytes_, 1));
+                                 : std::clamp(std::thread::hardware_concurrency(), 1u, MaxRunThreads);
+    if (threads > 1 && job_.Row->Kind == OutputKind::Gif) {
+      runThreads_ = threads;
+      runScreens_ = GifRunScreens;
+    } else if (threads > 1 && job_.Row->Kind == OutputKind::Mp4) {
+      runThreads_ = std::min(threads, MaxVideoRuns);
+      runScreens_ = VideoRunScreens;
+      rewritesDecodeTimes_ = true;
     }
-    // The stream is described by an encoder of the kind, which a single coder then goes on with.
+    // The stream is described by an encoder of the kind, which goes on to code the screens when they are coded in turn.
     auto coder = std::make_unique<PictureCoder>(job_, muxer_.WantsGlobalHeader());
-    muxer_.Start(path, coder->Codec());
-    if (gifThreads_ == 0) coder_ = std::move(coder);
+    const AVCodecContext& codec = coder->Codec();
+    streamHeader_.assign(codec.extradata, codec.extradata + codec.extradata_size);
+    muxer_.Start(path, codec);
+    if (runThreads_ == 0) coder_ = std::move(coder);
   }
 
-  void Add(const std::uint8_t* picture, std::uint64_t firstRetrace, std::uint32_t retraces) {
+  void Add(const std::uint8_t* screen, std::uint64_t firstRetrace, std::uint32_t retraces) {
     const std::int64_t start = Timestamp(firstRetrace);
     const std::int64_t duration = Timestamp(firstRetrace + retraces) - start;
     lastDuration_ = duration;
     if (coder_) {
-      coder_->Send(picture, start, duration, [&](AVPacket& packet) { muxer_.Write(packet); });
+      scaler_.Scale(screen, picture_.data(), job_.Settings.Size.Width);
+      coder_->Send(picture_.data(), start, duration, [&](AVPacket& packet) { muxer_.Write(packet); });
       return;
     }
-    run_.Pictures.insert(run_.Pictures.end(), picture, picture + pictureBytes_);
+    run_.Screens.insert(run_.Screens.end(), screen, screen + ScreenBytes);
     run_.Pts.push_back(start);
     run_.Durations.push_back(duration);
-    if (run_.Pts.size() == runPictures_) StartRun();
+    if (rewritesDecodeTimes_) shownTimes_.push_back(start);
+    if (run_.Pts.size() == runScreens_) StartRun();
   }
 
   void Finish() {
@@ -357,28 +382,52 @@ class ScreenEncoder::Impl {
   }
 
   void StartRun() {
-    GifRun next;
-    next.Before.assign(run_.Pictures.end() - static_cast<std::ptrdiff_t>(pictureBytes_), run_.Pictures.end());
-    next.BeforePts = run_.Pts.back();
-    running_.push_back(std::async(std::launch::async, CodeGifRun, std::cref(job_), std::move(run_)));
+    Run next;
+    if (job_.Row->Kind == OutputKind::Gif) {
+      next.Before.assign(run_.Screens.end() - static_cast<std::ptrdiff_t>(ScreenBytes), run_.Screens.end());
+      next.BeforePts = run_.Pts.back();
+    }
+    running_.push_back(std::async(std::launch::async, CodeRun, std::cref(job_), std::cref(scaler_),
+                                  muxer_.WantsGlobalHeader(), std::move(run_)));
     run_ = std::move(next);
-    while (running_.size() > gifThreads_) WriteOldestRun();
+    while (running_.size() > runThreads_) WriteOldestRun();
   }
 
   void WriteOldestRun() {
-    CodedRun packets = running_.front().get();
+    CodedRun coded = running_.front().get();
     running_.pop_front();
-    for (PacketPtr& packet : packets) muxer_.Write(*packet);
+    if (coded.StreamHeader != streamHeader_) job_.Fail("the encoder's runs do not share one stream header");
+    for (PacketPtr& packet : coded.Packets) {
+      if (rewritesDecodeTimes_) SetDecodeTime(*packet);
+      muxer_.Write(*packet);
+    }
+  }
+
+  // Each run of a video starts with its own key picture and times its decoding
+  // from its own first picture, so the runs' decode times do not join up. The
+  // n-th packet of the whole video is decoded at the n-th picture's time less a
+  // fixed lead; no packet is reordered by more than MaxReorderedPictures
+  // pictures, so a lead of that many of the longest pictures keeps every
+  // packet decoded no later than it is shown.
+  void SetDecodeTime(AVPacket& packet) {
+    const std::int64_t lead = MaxReorderedPictures * static_cast<std::int64_t>(job_.Settings.LongestRetraces);
+    packet.dts = shownTimes_.front() - lead;
+    shownTimes_.pop_front();
+    if (packet.dts > packet.pts) job_.Fail("a picture would be decoded after it is shown");
   }
 
   Job job_;
   Muxer muxer_;
-  std::unique_ptr<PictureCoder> coder_;  // when the pictures are coded here, in turn
-  std::size_t pictureBytes_ = 0;
+  SharpScaler scaler_;
+  std::vector<std::uint8_t> picture_;
+  std::vector<std::uint8_t> streamHeader_;
+  std::unique_ptr<PictureCoder> coder_;  // when the screens are coded here, in turn
   std::int64_t lastDuration_ = 0;
-  unsigned gifThreads_ = 0;
-  std::size_t runPictures_ = 0;
-  GifRun run_;
+  unsigned runThreads_ = 0;  // runs coded at once; 0 when the screens are coded here
+  std::size_t runScreens_ = 0;
+  bool rewritesDecodeTimes_ = false;
+  std::deque<std::int64_t> shownTimes_;  // of the screens whose packets are not written yet
+  Run run_;
   std::deque<std::future<CodedRun>> running_;
 };
 
@@ -402,8 +451,8 @@ ScreenEncoder::ScreenEncoder(const std::string& path, const std::string& shownNa
 
 ScreenEncoder::~ScreenEncoder() = default;
 
-void ScreenEncoder::Add(const std::uint8_t* picture, std::uint64_t firstRetrace, std::uint32_t retraces) {
-  impl_->Add(picture, firstRetrace, retraces);
+void ScreenEncoder::Add(const std::uint8_t* screen, std::uint64_t firstRetrace, std::uint32_t retraces) {
+  impl_->Add(screen, firstRetrace, retraces);
 }
 
 void ScreenEncoder::Finish() { impl_->Finish(); }

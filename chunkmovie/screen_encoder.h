@@ -10,10 +10,12 @@
 // hundredth, so the rounding never adds up and the whole lasts the viewer's
 // time to within half a hundredth.
 //
-// A GIF is coded by several threads at once, in runs of pictures; a run
-// begins by coding the picture before it, unkept, so that each picture is
+// A GIF is coded by several threads at once, in runs of screens; a run
+// begins by coding the screen before it, unkept, so that each picture is
 // coded against the one before it exactly as in one run, and the file is
-// the same whatever the number of threads.
+// the same whatever the number of threads. An MP4 is coded in runs too, each
+// starting with a key picture; its encoder's threads alone cannot keep a
+// processor busy on pictures this small.
 
 #include <cstdint>
 #include <memory>
@@ -29,9 +31,11 @@ enum class OutputKind { Gif, Png, Mp4, WebM };
 std::optional<OutputKind> OutputKindOf(std::string_view name);
 
 struct EncoderSettings {
-  PictureSize Size;
-  bool LoopForever = true;  // a GIF or PNG plays again and again; else once
-  unsigned Threads = 0;     // GIF coding threads; 0 for one per processor (at most 8)
+  PictureSize Area;                   // of the screen, from its top-left corner
+  PictureSize Size;                   // of the output, the area scaled sharply
+  std::uint32_t LongestRetraces = 1;  // that any screen stays
+  bool LoopForever = true;            // a GIF or PNG plays again and again; else once
+  unsigned Threads = 0;               // coding threads; 0 for one per processor (at most 8)
 };
 
 class ScreenEncoder {
@@ -43,9 +47,9 @@ class ScreenEncoder {
   ScreenEncoder(const ScreenEncoder&) = delete;
   ScreenEncoder& operator=(const ScreenEncoder&) = delete;
 
-  // The next picture: Size.Width x Size.Height bytes, 0 black and 255 white,
-  // row after row, shown from retrace firstRetrace for `retraces` retraces.
-  void Add(const std::uint8_t* picture, std::uint64_t firstRetrace, std::uint32_t retraces);
+  // The next screen (320x200, 0 black and 255 white), shown from retrace
+  // firstRetrace for `retraces` retraces.
+  void Add(const std::uint8_t* screen, std::uint64_t firstRetrace, std::uint32_t retraces);
   // Codes what is left and completes the file.
   void Finish();
 

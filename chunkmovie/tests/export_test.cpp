@@ -185,13 +185,14 @@ TEST(Export, VideosDecodeToTheViewersPicturesAtTheViewersTimes) {
   if (!HaveTools()) GTEST_SKIP() << "no ffmpeg";
   ScratchDir dir;
   const std::string movie = SampleMovie(dir);
-  const std::vector<ViewerScreen> viewer = ViewerShows(movie, {"/D2"}, 64);
+  // Nine passes: more pictures than the encoder codes in one run.
+  const std::vector<ViewerScreen> viewer = ViewerShows(movie, {"/D2"}, 9 * 32);
   // The MP4 keeps time in retraces exactly, the WebM in milliseconds.
   const std::pair<std::string, double> cases[] = {{".mp4", 0.001}, {".webm", 0.5}};
   for (const auto& [extension, allowedMs] : cases) {
     SCOPED_TRACE(extension);
     const std::string output = dir.Path("ball" + extension);
-    const CliRun run = RunCli({"export", movie, "--delay", "2", "--passes", "2", "--scale", "2", "-o", output});
+    const CliRun run = RunCli({"export", movie, "--delay", "2", "--passes", "9", "--scale", "2", "-o", output});
     ASSERT_EQ(run.Code, 0) << run.Err;
     const std::optional<Decoded> decoded = DecodeWithFfmpeg(dir, output, 4 * ScreenPixels);
     ASSERT_TRUE(decoded);

@@ -72,7 +72,7 @@ TEST(ScreenGeometry, CropAndScaleSizes) {
 
 Bytes EncodeGif(const std::string& path, unsigned threads, const std::vector<Bytes>& pictures) {
   EncoderSettings settings;
-  settings.Size = {320, 200};
+  settings.Area = settings.Size = {320, 200};
   settings.Threads = threads;
   ScreenEncoder encoder(path, "test.gif", OutputKind::Gif, settings);
   for (std::size_t i = 0; i < pictures.size(); ++i) encoder.Add(pictures[i].data(), 2 * i, 2);
