@@ -35,4 +35,13 @@ best_of 5 big_ours "$BIN/chunkmovie" export "$movie" -q -o "$WORK/ours-big.gif"
 best_of 5 big_peer ffmpeg -v error -y "${raw_input[@]}" -vf scale=960:720:flags=neighbor "$WORK/peer-big.gif"
 row "export to a 960x720 GIF vs ffmpeg scaling the raw screens (wall s)" "$big_ours_wall" "$big_peer_wall" \
   "$(ratio "$big_ours_wall" "$big_peer_wall")" "(the default size)"
-rm -f "$movie" "$WORK"/screens.* "$WORK"/ours* "$WORK"/peer*
+rm -f "$WORK"/screens.* "$WORK"/ours* "$WORK"/peer*
+
+# Memory: a movie eight times as long takes no more, the frames being read and coded as they come.
+"$BIN/make_movie" "$movie" $((8 * frames)) 80 50
+measure long "$BIN/chunkmovie" export "$movie" --scale 1 -q -o "$WORK/ours.gif"
+"$BIN/make_movie" "$movie" "$frames" 80 50
+measure short "$BIN/chunkmovie" export "$movie" --scale 1 -q -o "$WORK/ours.gif"
+row "export peak memory, $((8 * frames)) vs $frames frames to GIF (KiB)" "$long_rss" "$short_rss" \
+  "$(ratio "$long_rss" "$short_rss")" "flat in movie length"
+rm -f "$movie" "$WORK/ours.gif"
