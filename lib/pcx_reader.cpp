@@ -118,6 +118,38 @@ void FillRun(std::uint8_t* at, std::size_t count, std::uint8_t value) {
   }
 }
 
+// The tokens of a line while sixteen more bytes of it and seventeen of the
+// file are at hand: every store is then sixteen bytes wide, pixels and short
+// runs alike, and what it puts beyond the token is written over by the
+// tokens after it, which must fill the line. Longer runs, and the end of the
+// line or of the memory, are left to the caller.
+void DecodeWhileRoomy(std::uint8_t* row, unsigned& column, unsigned lineBytes, const std::uint8_t*& in,
+                      const std::uint8_t* end) {
+#if defined(__SSE2__)
+  const __m128i runFlags = _mm_set1_epi8(static_cast<char>(PcxRunFlags));
+  while (column + 16 <= lineBytes && end - in >= 17) {
+    const std::uint8_t code = *in;
+    if ((code & PcxRunFlags) != PcxRunFlags) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + column), chunk);
+      const auto counts =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(chunk, runFlags), runFlags)));
+      const unsigned pixels = counts == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(counts));
+      column += pixels;
+      in += pixels;
+      continue;
+    }
+    const unsigned count = code & PcxRunCountMask;
+    if (count > 16) return;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + column), _mm_set1_epi8(static_cast<char>(in[1])));
+    column += count;
+    in += 2;
+  }
+#else
+  (void)row, (void)column, (void)lineBytes, (void)in, (void)end;
+#endif
+}
+
 }  // namespace
 
 // Decodes lines 0..LastLine() of bytes-per-line bytes each into the rows of screen.
@@ -141,6 +173,8 @@ void OpenedPcx::DecodeLines(ScreenBuffer& screen) {
   };
   for (;;) {
     while (column < lineBytes) {
+      DecodeWhileRoomy(row, column, lineBytes, in, end);
+      if (column == lineBytes) break;
       refillIfUsed();
       if ((*in & PcxRunFlags) != PcxRunFlags) {
         // The pixels up to the next count byte, as many at once as the line and the memory hold.

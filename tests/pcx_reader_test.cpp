@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 
 #include "lib/exit_report.h"
 #include "tests/fake_platform.h"
@@ -190,6 +191,55 @@ TEST_F(PcxReaderTest, AWholeScreenPictureLargerThanOneReadDecodesExactly) {
   ASSERT_EQ(LoadPcx(Write(PcxFileBytes(picture)), screen, palette), PcxOk);
   EXPECT_TRUE(std::equal(screen.begin(), screen.end(), pixels.begin()));
   for (int i = 0; i < 768; ++i) ASSERT_EQ(palette[static_cast<std::size_t>(i)], ((i * 5) & 0xFF) >> 2) << i;
+}
+
+// The lines as the format states them, token by token: a count byte (192 and
+// up) repeats the byte after it, on into the next line, and whatever runs past
+// the last line is dropped; every other byte is one pixel.
+ScreenBuffer DecodedByTheRule(const Bytes& data, unsigned lineBytes, unsigned lines, std::uint8_t untouched) {
+  ScreenBuffer screen;
+  screen.fill(untouched);
+  std::size_t at = 0;
+  for (unsigned pixel = 0; pixel < lineBytes * lines && at < data.size();) {
+    const std::uint8_t code = data[at++];
+    const unsigned count = (code & 0xC0) == 0xC0 ? code & 0x3F : 1;
+    const std::uint8_t value = (code & 0xC0) == 0xC0 ? data[at++] : code;
+    for (unsigned i = 0; i < count && pixel < lineBytes * lines; ++i, ++pixel) {
+      screen[pixel / lineBytes * ScreenWidth + pixel % lineBytes] = value;
+    }
+  }
+  return screen;
+}
+
+// Token streams of every kind (long and short runs, runs of 0, runs over line
+// ends, stretches of pixels), at line lengths around the sixteen bytes the
+// reader takes at once and in files larger than one read, so that tokens
+// straddle the reads too: every pixel as the rule puts it, nothing outside.
+TEST_F(PcxReaderTest, AnyTokenStreamDecodesAsTheRuleSays) {
+  std::mt19937 random(5);
+  for (const unsigned lineBytes : {1u, 15u, 16u, 17u, 33u, 255u, 320u}) {
+    SCOPED_TRACE("bytes per line " + std::to_string(lineBytes));
+    const unsigned lines = 200;
+    Bytes data;
+    while (data.size() < 3 * lineBytes * lines / 2) {
+      if (random() % 3 == 0) {
+        data.push_back(static_cast<std::uint8_t>(0xC0 + random() % 64));
+        data.push_back(static_cast<std::uint8_t>(random()));
+      } else {
+        for (unsigned n = random() % 40; n > 0; --n) data.push_back(static_cast<std::uint8_t>(random() % 0xC0));
+      }
+    }
+    PcxPicture picture;
+    picture.Xmax = static_cast<std::uint16_t>(lineBytes - 1), picture.Ymax = lines - 1;
+    picture.BytesPerLine = static_cast<std::uint16_t>(lineBytes);
+    picture.Data = data;
+    screen.fill(Untouched);
+    ASSERT_EQ(LoadPcx(Write(PcxFileBytes(picture)), screen, palette), PcxOk);
+    const ScreenBuffer expected = DecodedByTheRule(data, lineBytes, lines, Untouched);
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+      ASSERT_EQ(screen[i], expected[i]) << "pixel " << i % ScreenWidth << "," << i / ScreenWidth;
+    }
+  }
 }
 
 TEST_F(PcxReaderTest, PixelDataEndingEarlyIsADiskReadError) {

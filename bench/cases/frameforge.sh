@@ -44,13 +44,15 @@ cd "$root"
 rm -rf "$pictures" "$WORK/forge.cmv" "$WORK/ffmpeg.raw"
 
 # frameforge on 500 pictures of 255 x 200 against cat reading every picture twice (two passes), by
-# turns (median of 9 pairs).
+# turns (median of 9 pairs). The movie is a new file every time, as a user makes one: replacing a
+# file of the same name makes the file system start writing it out at the close.
 pictures="$WORK/pictures255"
 mkdir -p "$pictures"
 "$BIN/make_pictures" "$pictures" 500 255 200
 cd "$pictures"
 cat ./*.pcx >/dev/null
-paired 9 forge255 "'$BIN/frameforge' list.dat '$WORK/forge255.cmv'" "cat ./*.pcx ./*.pcx >/dev/null"
+paired 9 forge255 "'$BIN/frameforge' list.dat '$WORK/forge255.cmv'" "cat ./*.pcx ./*.pcx >/dev/null" \
+  "rm -f '$WORK/forge255.cmv'"
 row "frameforge 500 pictures of 255x200 vs cat of every picture twice (wall s, median of 9 pairs)" \
   "$forge255_ours" "$forge255_peer" "$forge255_ratio" "<= 1.2"
 cd "$root"
