@@ -9,28 +9,9 @@
 #include <string>
 
 #include "chunkmovie/chunkmovie.h"
+#include "fuzz/argument_bytes.h"
 #include "fuzz/scratch_files.h"
 #include "fuzz/tool_fixtures.h"
-
-namespace {
-
-constexpr std::size_t MaxArguments = 12;
-
-Arguments SplitArguments(const std::uint8_t* data, std::size_t size) {
-  Arguments arguments(1);
-  for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] != 0) {
-      arguments.back() += static_cast<char>(data[i] == '/' ? '_' : data[i]);
-    } else if (arguments.size() == MaxArguments) {
-      break;
-    } else {
-      arguments.emplace_back();
-    }
-  }
-  return arguments;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -40,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RunChunkmovie({"info", WriteScratchFile("input.cmv", data + 1, size - 1)}, streams);
   } else {
     WriteToolFixtures();
-    RunChunkmovie(SplitArguments(data + 1, size - 1), streams);
+    Arguments arguments = SplitArguments(data + 1, size - 1);
+    for (std::string& argument : arguments) std::replace(argument.begin(), argument.end(), '/', '_');
+    RunChunkmovie(arguments, streams);
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "creator/frameforge.h"
+#include "fuzz/argument_bytes.h"
 #include "fuzz/scratch_files.h"
 #include "fuzz/tool_fixtures.h"
 #include "packer/deltapress.h"
@@ -31,23 +32,6 @@ constexpr Tool Tools[] = {
     {RunDeltaPress, 2, true},
     {RunFrameSplit, 2, false},  // a base name: the pictures get digits and ".pcx"
 };
-
-constexpr std::size_t MaxArguments = 12;
-
-Arguments SplitArguments(const std::uint8_t* data, std::size_t size) {
-  Arguments arguments;
-  std::string current;
-  for (std::size_t i = 0; i < size && arguments.size() < MaxArguments; ++i) {
-    if (data[i] == 0) {
-      arguments.push_back(current);
-      current.clear();
-    } else {
-      current += static_cast<char>(data[i]);
-    }
-  }
-  if (!current.empty() && arguments.size() < MaxArguments) arguments.push_back(current);
-  return arguments;
-}
 
 }  // namespace
 
