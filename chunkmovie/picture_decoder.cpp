@@ -48,6 +48,7 @@ bool IsPictureDemuxer(const AVInputFormat& format) {
 std::string OpenFailure(const std::string& name, int error) {
   std::error_code ignored;
   if (std::filesystem::is_directory(name, ignored)) return "is a folder, not a file";
+  if (name.find("://") != std::string::npos) return "only files are read, not network addresses";
   if (error == AVERROR(ENOENT)) return "no such file";
   if (error == AVERROR(EACCES)) return "permission denied";
   if (error == AVERROR_INVALIDDATA) return "not a picture or video that can be read (no decoder knows it)";
@@ -81,9 +82,12 @@ PictureDecoder::PictureDecoder(const std::string& name) : name_(name), av_(std::
   av_log_set_level(AV_LOG_QUIET);  // the tool says what went wrong in its own words
   if (av_->Packet == nullptr) throw std::bad_alloc();
   if (name.empty()) throw CommandFailure(name, "empty file name");
-  if (const int error = avformat_open_input(&av_->Format, name.c_str(), nullptr, nullptr); error < 0) {
-    throw CommandFailure(name, OpenFailure(name, error));
-  }
+  // Files only: a playlist or a name like "http://..." reaches no network and nothing but files.
+  AVDictionary* settings = nullptr;
+  av_dict_set(&settings, "protocol_whitelist", "file", 0);
+  const int opened = avformat_open_input(&av_->Format, name.c_str(), nullptr, &settings);
+  av_dict_free(&settings);
+  if (opened < 0) throw CommandFailure(name, OpenFailure(name, opened));
   if (avformat_find_stream_info(av_->Format, nullptr) < 0) {
     throw CommandFailure(name, "not a picture or video that can be read (no decoder knows it)");
   }

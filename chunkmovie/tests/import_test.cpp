@@ -294,6 +294,7 @@ TEST_F(Import, BadInputIsNamedWithItsCauseAndLeavesNoOutput) {
        1,
        "chunkmovie: " + In("text.txt") + ": not a picture or video that can be read (no decoder knows it)\n"},
       {{In("sound.wav")}, 1, "chunkmovie: " + In("sound.wav") + ": no video stream (is it an audio file?)\n"},
+      {{"http://127.0.0.1:9/clip.mp4"}, 1, "only files are read, not network addresses\n"},
       {{media->Root().string()}, 1, "chunkmovie: " + media->Root().string() + ": is a folder, not a file\n"},
       {{In("rose.png"), In("missing.png")}, 1, "chunkmovie: " + In("missing.png") + ": no such file\n"},
       {{In("clip.mp4"), "--start", "5"}, 1, ": no frames to write (is --start past the end of the video?)\n"},
