@@ -30,6 +30,11 @@ class Import : public testing::Test {
     make("ffmpeg -v error -f lavfi -i testsrc=s=320x200:d=0.2:r=25 -pix_fmt yuv420p levels.mp4");
     // An animated GIF of one second at 10 pictures a second.
     make("ffmpeg -v error -f lavfi -i testsrc=s=64x48:d=1:r=10 anim.gif");
+    // The same second as an animated PNG and in the other containers.
+    for (const std::string file : {"-f apng anim.png", "-c:v libvpx clip.webm", "clip.mkv", "clip.avi"}) {
+      make("ffmpeg -v error -f lavfi -i testsrc=s=64x48:d=1:r=10 " + file);
+    }
+    make("convert logo: logo.jpg && convert rose: rose.bmp");
     // A numbered sequence of three, a square white picture, ImageMagick's rose and a gradient.
     make(
         "convert -size 32x32 xc:gray20 seq1.png && convert -size 32x32 xc:gray50 seq2.png && "
