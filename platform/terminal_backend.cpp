@@ -14,9 +14,6 @@
 
 namespace {
 
-// Without a protocol, what looks best on a common terminal.
-constexpr TerminalMode DefaultTextMode = TerminalMode::Braille;
-
 // A begun escape sequence that is not completed within this is the Escape key.
 constexpr std::chrono::milliseconds EscapeKeyWait{100};
 
@@ -62,10 +59,25 @@ void TerminalBackend::ChooseMode() {
   } else if (told.Sixel) {
     mode_ = TerminalMode::Sixel;
   } else {
-    mode_ = DefaultTextMode;
+    mode_ = TextModeFor(CurrentSize());
   }
-  text_ = MakePainter(IsPixelMode(mode_) ? DefaultTextMode : mode_);
   if (IsPixelMode(mode_)) pixels_ = MakePainter(mode_);
+}
+
+// Braille dots where the terminal holds a dot for every pixel; at a fraction
+// they lose the patterns' shapes, and grey half blocks look better.
+TerminalMode TerminalBackend::TextModeFor(const TerminalSize& size) const {
+  if (askedMode_ && !IsPixelMode(*askedMode_)) return *askedMode_;
+  return FitBraille(size.Columns, size.Rows).Fraction == 1 ? TerminalMode::Braille : TerminalMode::Blocks;
+}
+
+TerminalPainter& TerminalBackend::PainterFor(const TerminalSize& size) {
+  if (pixels_ != nullptr && FitPixels(size).Scale > 0) return *pixels_;
+  const TerminalMode text = TextModeFor(size);
+  if (!IsPixelMode(mode_)) mode_ = text;
+  std::unique_ptr<TerminalPainter>& painter = text == TerminalMode::Braille ? braille_ : blocks_;
+  if (painter == nullptr) painter = MakePainter(text);
+  return *painter;
 }
 
 TerminalSize TerminalBackend::CurrentSize() const {
@@ -124,7 +136,7 @@ void TerminalBackend::Present(const std::uint8_t* videoMemory, const Dac& dac) {
   if (!sized_ || size != size_) {
     size_ = size;
     sized_ = true;
-    TerminalPainter* next = pixels_ != nullptr && FitPixels(size).Scale > 0 ? pixels_.get() : text_.get();
+    TerminalPainter* next = &PainterFor(size);
     if (painter_ != nullptr && painter_ != next) out_ += painter_->Farewell();
     painter_ = next;
     painter_->Resize(size);

@@ -4,7 +4,9 @@
 // without echo (signals stay on, so Ctrl-C still breaks). The first time, the
 // terminal is asked which graphics protocol it speaks (CHUNKMOVIE_TERMINAL
 // decides instead when set): kitty's or sixel show the screen's own pixels,
-// enlarged by whole pixels to 4:3; otherwise text cells show it. Each
+// enlarged by whole pixels to 4:3; otherwise text cells show it: braille
+// dots, one a pixel, where the terminal has 160x50 cells for them, else grey
+// half blocks (and so too where a terminal is too small for the pixels). Each
 // picture writes only what changed since the one before. Text mode puts back
 // the saved terminal settings and the normal screen.
 
@@ -44,6 +46,8 @@ class TerminalBackend final : public ScreenBackend {
 
  private:
   void ChooseMode();
+  TerminalMode TextModeFor(const TerminalSize& size) const;
+  TerminalPainter& PainterFor(const TerminalSize& size);
   TerminalSize CurrentSize() const;
   void Write(const std::string& bytes);
   void ReadAnswers();
@@ -60,7 +64,7 @@ class TerminalBackend final : public ScreenBackend {
   std::chrono::steady_clock::time_point partAnswerSince_{};
   TerminalSize size_;
   bool sized_ = false;
-  std::unique_ptr<TerminalPainter> pixels_, text_;
+  std::unique_ptr<TerminalPainter> pixels_, braille_, blocks_;
   TerminalPainter* painter_ = nullptr;
   std::string out_;
   std::uint64_t bytesWritten_ = 0;

@@ -145,9 +145,10 @@ TerminalRun RunOnPseudoTerminal(Ending ending, const std::string& typed, ScreenC
   return RunOnPseudoTerminal([&] { PlayOnTerminal(ending, choice, mode); }, wiring, Typing{typed, firstKeyAfter});
 }
 
-// True when a picture was drawn after `from` in the named mode (null: the default, braille).
+// True when a picture was drawn after `from` in the named mode (null: the
+// default of a terminal of 100x40 cells that speaks no protocol, half blocks).
 bool DrewPicture(const std::string& output, std::size_t from, const char* mode) {
-  const std::string_view name = mode == nullptr ? "braille" : mode;
+  const std::string_view name = mode == nullptr ? "blocks" : mode;
   if (name == "kitty") return output.find("\x1b_Ga=T", from) != std::string::npos;
   if (name == "sixel") return output.find("\x1bP9;1q", from) != std::string::npos;
   if (name == "blocks") return output.find("\u2580", from) != std::string::npos;

@@ -137,6 +137,7 @@ class FakeTerminal {
 struct DetectionCase {
   const char* Name;
   std::string Answer;
+  unsigned short Columns, Rows;
   TerminalMode Expected;
   std::string DrawnWith;  // a part of what the first picture writes
 };
@@ -147,7 +148,7 @@ class Detection : public testing::TestWithParam<DetectionCase> {};
 
 TEST_P(Detection, ChoosesWhatTheTerminalSpeaksWithinTheTimeLimit) {
   const DetectionCase& c = GetParam();
-  FakeTerminal terminal(c.Answer, 100, 40, 10, 20);
+  FakeTerminal terminal(c.Answer, c.Columns, c.Rows, 10, 20);
   ASSERT_TRUE(terminal.Ok());
   TerminalBackend backend(terminal.Slave(), terminal.Slave(), std::nullopt);
   const auto start = std::chrono::steady_clock::now();
@@ -169,11 +170,14 @@ TEST_P(Detection, ChoosesWhatTheTerminalSpeaksWithinTheTimeLimit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, Detection,
-    testing::Values(DetectionCase{"GraphicsProtocol", "\x1b_Gi=31;OK\x1b\\\x1b[?62;4c", TerminalMode::Kitty,
+    testing::Values(DetectionCase{"GraphicsProtocol", "\x1b_Gi=31;OK\x1b\\\x1b[?62;4c", 100, 40, TerminalMode::Kitty,
                                   "\x1b_Ga=T"},
-                    DetectionCase{"Sixel", "\x1b[?62;4;22c", TerminalMode::Sixel, "\x1bP9;1q"},
-                    DetectionCase{"NoGraphics", "\x1b[?1;2c", TerminalMode::Braille, "\x1b[0m\x1b[2J"},
-                    DetectionCase{"NeverAnswers", "", TerminalMode::Braille, "\x1b[0m\x1b[2J"}),
+                    DetectionCase{"Sixel", "\x1b[?62;4;22c", 100, 40, TerminalMode::Sixel, "\x1bP9;1q"},
+                    // Without pixels: braille where every pixel gets a dot, half blocks where not.
+                    DetectionCase{"NoGraphics", "\x1b[?1;2c", 100, 40, TerminalMode::Blocks, "\x1b[0m\x1b[2J"},
+                    DetectionCase{"NoGraphicsLarge", "\x1b[?1;2c", 160, 50, TerminalMode::Braille, "\x1b[0m\x1b[2J"},
+                    DetectionCase{"NeverAnswers", "", 100, 40, TerminalMode::Blocks, "\x1b[0m\x1b[2J"},
+                    DetectionCase{"NeverAnswersLarge", "", 200, 60, TerminalMode::Braille, "\x1b[0m\x1b[2J"}),
     [](const testing::TestParamInfo<DetectionCase>& info) { return std::string(info.param.Name); });
 
 TEST(Detection, ANamedTextModeAsksNothing) {
@@ -252,7 +256,7 @@ TEST(TerminalResize, TheWholePictureIsDrawnAgainAtTheNewSize) {
   backend.LeaveGraphics();
 }
 
-// A terminal too small for the picture's pixels shows it in text cells, and
+// A terminal too small for the picture's pixels shows it in half blocks, and
 // its pixels again once it is large enough; the image is removed meanwhile.
 TEST(TerminalResize, PixelsGiveWayToTextCellsInATinyTerminal) {
   FakeTerminal terminal("\x1b_Gi=31;OK\x1b\\\x1b[?62c", 100, 40, 10, 20);
@@ -270,11 +274,7 @@ TEST(TerminalResize, PixelsGiveWayToTextCellsInATinyTerminal) {
   backend.Present(screen.data(), dac);
   const std::string text = terminal.TakeWritten();
   EXPECT_NE(text.find("\x1b_Ga=d,d=I"), std::string::npos);
-  TestTerminal shown(30, 10);
-  shown.Feed(text.substr(text.find("\x1b[0m\x1b[2J")));
-  EXPECT_EQ(shown.NotUnderstood(), 0);
-  EXPECT_GE(shown.At(5, 10).Glyph, U'\u2800');  // braille
-  EXPECT_LE(shown.At(5, 10).Glyph, U'\u28FF');
+  EXPECT_NE(text.find("\u2580"), std::string::npos);  // half blocks
   winsize large{40, 100, 1000, 800};
   ::ioctl(terminal.Slave(), TIOCSWINSZ, &large);
   backend.Present(screen.data(), dac);
