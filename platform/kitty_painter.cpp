@@ -1,9 +1,8 @@
 #include "platform/kitty_painter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
-
-#include "platform/palette_png.h"
 
 namespace {
 
@@ -32,6 +31,9 @@ void AppendBase64(std::string& out, const std::uint8_t* bytes, std::size_t count
   }
 }
 
+KittyPainter::KittyPainter() = default;
+KittyPainter::~KittyPainter() = default;
+
 void KittyPainter::Resize(const TerminalSize& size) {
   fit_ = FitPixels(size);
   rowOfDevice_.resize(static_cast<std::size_t>(fit_.Height));
@@ -43,7 +45,7 @@ void KittyPainter::Resize(const TerminalSize& size) {
 std::string_view KittyPainter::Farewell() const { return {::Farewell, sizeof ::Farewell - 1}; }
 
 void KittyPainter::Paint(const std::uint8_t* pixels, const ScreenColours& colours, std::string& out) {
-  const std::vector<DeviceRect> changes = shown_.Changes(pixels, colours, fit_, false);
+  const std::vector<DeviceRect> changes = shown_.Changes(pixels, colours, fit_);
   std::string keys;
   if (whole_) {
     whole_ = false;
@@ -77,20 +79,24 @@ void KittyPainter::AppendPicture(const std::uint8_t* pixels, const ScreenColours
       std::memcpy(line, line - width, static_cast<std::size_t>(width));
       continue;
     }
+    // The row's screen pixels once each, then every one widened to its device pixels.
     const std::uint8_t* row = pixels + static_cast<std::size_t>(screenRow) * ScreenWidth;
-    for (int x = 0; x < width; ++x) {
-      const std::uint8_t index = row[(rect.Left + x) / fit_.Scale];
+    const int first = rect.Left / fit_.Scale, end = (rect.Right + fit_.Scale - 1) / fit_.Scale;
+    for (int sx = first; sx < end; ++sx) {
+      const std::uint8_t index = row[sx];
       if (compact[index] < 0) {
         compact[index] = static_cast<int>(palette.size());
         palette.push_back(colours[index]);
       }
-      line[x] = static_cast<std::uint8_t>(compact[index]);
+      const int from = std::max(sx * fit_.Scale, rect.Left), to = std::min((sx + 1) * fit_.Scale, rect.Right);
+      std::memset(line + (from - rect.Left), compact[index], static_cast<std::size_t>(to - from));
     }
   }
   png_.clear();
-  PalettePng::Append(png_, width, height, palette, indices_);
+  encoder_.Append(png_, width, height, palette, indices_);
 
-  std::string text;
+  std::string& text = text_;
+  text.clear();
   AppendBase64(text, reinterpret_cast<const std::uint8_t*>(png_.data()), png_.size());
   for (std::size_t at = 0; at < text.size() || at == 0; at += ChunkBytes) {
     const bool last = at + ChunkBytes >= text.size();

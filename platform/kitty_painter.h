@@ -6,6 +6,7 @@
 // rectangle, so only what changed is sent. Pictures travel as palette PNG,
 // base64 in chunks, and the terminal is asked not to answer.
 
+#include "platform/palette_png.h"
 #include "platform/pixel_changes.h"
 #include "platform/terminal_painter.h"
 
@@ -13,6 +14,8 @@ inline constexpr int KittyImageId = 7013;
 
 class KittyPainter final : public TerminalPainter {
  public:
+  KittyPainter();
+  ~KittyPainter() override;
   void Resize(const TerminalSize& size) override;
   void Paint(const std::uint8_t* pixels, const ScreenColours& colours, std::string& out) override;
   std::string_view Farewell() const override;
@@ -27,7 +30,8 @@ class KittyPainter final : public TerminalPainter {
   ShownScreen shown_;
   bool whole_ = true;
   std::vector<std::uint8_t> indices_;
-  std::string png_;
+  PalettePng encoder_;
+  std::string png_, text_;
 };
 
 void AppendBase64(std::string& out, const std::uint8_t* bytes, std::size_t count);

@@ -10,13 +10,13 @@ void AppendBigEndian(std::string& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
 }
 
-void AppendChunk(std::string& out, const char type[5], const std::string& data) {
-  AppendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+void AppendChunk(std::string& out, const char type[5], const void* data, std::size_t size) {
+  AppendBigEndian(out, static_cast<std::uint32_t>(size));
   const std::size_t typeAt = out.size();
   out.append(type, 4);
-  out += data;
+  out.append(static_cast<const char*>(data), size);
   const auto* checked = reinterpret_cast<const Bytef*>(out.data() + typeAt);
-  AppendBigEndian(out, static_cast<std::uint32_t>(crc32(0, checked, static_cast<uInt>(data.size() + 4))));
+  AppendBigEndian(out, static_cast<std::uint32_t>(crc32(0, checked, static_cast<uInt>(size + 4))));
 }
 
 int BitDepthFor(std::size_t colours) {
@@ -28,11 +28,21 @@ int BitDepthFor(std::size_t colours) {
 
 }  // namespace
 
+struct PalettePng::Compressor {
+  Compressor() { deflateInit(&stream, 1); }
+  ~Compressor() { deflateEnd(&stream); }
+  z_stream stream{};
+};
+
+PalettePng::PalettePng() = default;
+PalettePng::~PalettePng() = default;
+
 void PalettePng::Append(std::string& out, int width, int height, const std::vector<std::uint32_t>& colours,
                         const std::vector<std::uint8_t>& indices) {
   const int depth = BitDepthFor(colours.size());
   const std::size_t lineBytes = (static_cast<std::size_t>(width) * static_cast<std::size_t>(depth) + 7) / 8;
-  std::vector<std::uint8_t> lines((lineBytes + 1) * static_cast<std::size_t>(height), 0);
+  std::vector<std::uint8_t>& lines = lines_;
+  lines.assign((lineBytes + 1) * static_cast<std::size_t>(height), 0);
   const int perByte = 8 / depth;
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* row = &indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
@@ -47,26 +57,31 @@ void PalettePng::Append(std::string& out, int width, int height, const std::vect
     }
   }
 
-  std::string header;
-  AppendBigEndian(header, static_cast<std::uint32_t>(width));
-  AppendBigEndian(header, static_cast<std::uint32_t>(height));
-  header += static_cast<char>(depth);
-  header += '\3';              // palette colours
-  header.append("\0\0\0", 3);  // deflate, adaptive filters, no interlace
-  std::string palette;
-  for (std::uint32_t rgb : colours) {
-    palette += static_cast<char>(rgb >> 16);
-    palette += static_cast<char>((rgb >> 8) & 0xFF);
-    palette += static_cast<char>(rgb & 0xFF);
-  }
-  uLongf packedSize = compressBound(static_cast<uLong>(lines.size()));
-  std::string packed(packedSize, '\0');
-  compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, lines.data(), static_cast<uLong>(lines.size()), 1);
-  packed.resize(packedSize);
-
   out.append("\x89PNG\r\n\x1a\n", 8);
-  AppendChunk(out, "IHDR", header);
-  AppendChunk(out, "PLTE", palette);
-  AppendChunk(out, "IDAT", packed);
-  AppendChunk(out, "IEND", "");
+  chunk_.clear();
+  AppendBigEndian(chunk_, static_cast<std::uint32_t>(width));
+  AppendBigEndian(chunk_, static_cast<std::uint32_t>(height));
+  chunk_ += static_cast<char>(depth);
+  chunk_ += '\3';              // palette colours
+  chunk_.append("\0\0\0", 3);  // deflate, adaptive filters, no interlace
+  AppendChunk(out, "IHDR", chunk_.data(), chunk_.size());
+  chunk_.clear();
+  for (std::uint32_t rgb : colours) {
+    chunk_ += static_cast<char>(rgb >> 16);
+    chunk_ += static_cast<char>((rgb >> 8) & 0xFF);
+    chunk_ += static_cast<char>(rgb & 0xFF);
+  }
+  AppendChunk(out, "PLTE", chunk_.data(), chunk_.size());
+  if (compressor_ == nullptr) compressor_ = std::make_unique<Compressor>();
+  z_stream& stream = compressor_->stream;
+  deflateReset(&stream);
+  const uLong bound = deflateBound(&stream, static_cast<uLong>(lines.size()));
+  if (packed_.size() < bound) packed_.resize(bound);
+  stream.next_in = lines.data();
+  stream.avail_in = static_cast<uInt>(lines.size());
+  stream.next_out = packed_.data();
+  stream.avail_out = static_cast<uInt>(packed_.size());
+  deflate(&stream, Z_FINISH);
+  AppendChunk(out, "IDAT", packed_.data(), stream.total_out);
+  AppendChunk(out, "IEND", nullptr, 0);
 }

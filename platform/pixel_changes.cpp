@@ -3,74 +3,90 @@
 #include <algorithm>
 #include <cstring>
 
-std::vector<int> DeviceRowStarts(int height) {
-  std::vector<int> starts(ScreenHeight + 1, height);
-  for (int device = height - 1; device >= 0; --device)
-    starts[static_cast<std::size_t>(ScreenRowOf(device, height))] = device;
-  return starts;
-}
-
 namespace {
 
-// The columns of one row that differ: [begin, end), empty when none do.
-std::pair<int, int> ChangedColumns(const std::uint8_t* now, const std::uint8_t* before) {
-  int begin = 0, end = ScreenWidth;
-  while (begin < end && now[begin] == before[begin]) ++begin;
-  while (end > begin && now[end - 1] == before[end - 1]) --end;
-  return {begin, end};
-}
-
-int RoundDown(int value, int step) { return value / step * step; }
-int RoundUp(int value, int step) { return (value + step - 1) / step * step; }
+constexpr int JoinedGap = 2;  // unchanged cells between two changed ones drawn with them
 
 }  // namespace
 
+std::vector<int> DeviceRowStarts(int height) {
+  std::vector<int> starts(ScreenHeight + 1, height);
+  for (int device = height - 1; device >= 0; --device) {
+    starts[static_cast<std::size_t>(ScreenRowOf(device, height))] = device;
+  }
+  return starts;
+}
+
+void ShownScreen::Layout(const PixelFit& fit) {
+  fit_ = fit;
+  columns_ = (fit.Width + fit.CellWidth - 1) / fit.CellWidth;
+  rows_ = (fit.Height + fit.CellHeight - 1) / fit.CellHeight;
+  rowStarts_ = DeviceRowStarts(fit.Height);
+  known_ = false;
+}
+
 std::vector<DeviceRect> ShownScreen::Changes(const std::uint8_t* pixels, const ScreenColours& colours,
-                                             const PixelFit& fit, bool toCells) {
+                                             const PixelFit& fit) {
+  if (!(fit == fit_) || rowStarts_.empty()) Layout(fit);
   const bool all = !known_ || colours != colours_;
   if (pixels_.size() != ScreenBytes) pixels_.resize(ScreenBytes);
-  const std::vector<int> rowStarts = DeviceRowStarts(fit.Height);
-  std::vector<DeviceRect> rects;
-  bool open = false;
-  DeviceRect run;
-  for (int y = 0; y <= ScreenHeight; ++y) {
-    std::pair<int, int> columns{0, 0};
-    if (y < ScreenHeight) {
+  dirty_.assign(static_cast<std::size_t>(columns_ * rows_), all);
+  if (!all) {
+    for (int y = 0; y < ScreenHeight; ++y) {
       const std::size_t at = static_cast<std::size_t>(y) * ScreenWidth;
-      columns = all ? std::pair{0, ScreenWidth} : ChangedColumns(pixels + at, &pixels_[at]);
-    }
-    if (columns.first < columns.second) {
-      if (!open) run = {columns.first, y, columns.second, y + 1};
-      run.Left = std::min(run.Left, columns.first);
-      run.Right = std::max(run.Right, columns.second);
-      run.Bottom = y + 1;
-      open = true;
-    } else if (open) {
-      rects.push_back({run.Left * fit.Scale, rowStarts[static_cast<std::size_t>(run.Top)], run.Right * fit.Scale,
-                       rowStarts[static_cast<std::size_t>(run.Bottom)]});
-      open = false;
+      if (std::memcmp(pixels + at, &pixels_[at], ScreenWidth) == 0) continue;
+      const int firstRow = rowStarts_[static_cast<std::size_t>(y)] / fit.CellHeight;
+      const int lastRow = (rowStarts_[static_cast<std::size_t>(y + 1)] - 1) / fit.CellHeight;
+      for (int x = 0; x < ScreenWidth; ++x) {
+        if (pixels[at + static_cast<std::size_t>(x)] == pixels_[at + static_cast<std::size_t>(x)]) continue;
+        // The cells the pixel's device columns fall into: one, or two where a cell edge cuts it.
+        const int first = x * fit.Scale / fit.CellWidth, last = ((x + 1) * fit.Scale - 1) / fit.CellWidth;
+        for (int r = firstRow; r <= lastRow; ++r) {
+          for (int c = first; c <= last; ++c) dirty_[static_cast<std::size_t>(r * columns_ + c)] = true;
+        }
+      }
     }
   }
   std::memcpy(pixels_.data(), pixels, ScreenBytes);
   colours_ = colours;
   known_ = true;
-  rects.erase(std::remove_if(rects.begin(), rects.end(), [](const DeviceRect& r) { return r.Top >= r.Bottom; }),
-              rects.end());
-  if (!toCells) return rects;
 
-  std::vector<DeviceRect> joined;
-  for (DeviceRect rect : rects) {
-    rect.Left = RoundDown(rect.Left, fit.CellWidth);
-    rect.Top = RoundDown(rect.Top, fit.CellHeight);
-    rect.Right = std::min(RoundUp(rect.Right, fit.CellWidth), fit.Width);
-    rect.Bottom = std::min(RoundUp(rect.Bottom, fit.CellHeight), fit.Height);
-    if (!joined.empty() && rect.Top < joined.back().Bottom) {
-      DeviceRect& last = joined.back();
-      last = {std::min(last.Left, rect.Left), last.Top, std::max(last.Right, rect.Right),
-              std::max(last.Bottom, rect.Bottom)};
-    } else {
-      joined.push_back(rect);
+  // Runs of changed cells along each row, joined with those of the row above they touch.
+  std::vector<DeviceRect> rects;  // in cells until the end
+  std::vector<std::size_t> open, stillOpen;
+  for (int r = 0; r < rows_; ++r) {
+    stillOpen.clear();
+    for (int c = 0; c < columns_;) {
+      if (!dirty_[static_cast<std::size_t>(r * columns_ + c)]) {
+        ++c;
+        continue;
+      }
+      int end = c + 1, gap = 0;
+      for (int next = end; next < columns_ && gap <= JoinedGap; ++next) {
+        if (dirty_[static_cast<std::size_t>(r * columns_ + next)]) {
+          end = next + 1;
+          gap = 0;
+        } else {
+          ++gap;
+        }
+      }
+      const auto touching = std::find_if(open.begin(), open.end(),
+                                         [&](std::size_t i) { return rects[i].Left < end && c < rects[i].Right; });
+      if (touching != open.end()) {
+        DeviceRect& rect = rects[*touching];
+        rect = {std::min(rect.Left, c), rect.Top, std::max(rect.Right, end), r + 1};
+        if (std::find(stillOpen.begin(), stillOpen.end(), *touching) == stillOpen.end()) stillOpen.push_back(*touching);
+      } else {
+        rects.push_back({c, r, end, r + 1});
+        stillOpen.push_back(rects.size() - 1);
+      }
+      c = end;
     }
+    open.swap(stillOpen);
   }
-  return joined;
+  for (DeviceRect& rect : rects) {
+    rect = {rect.Left * fit.CellWidth, rect.Top * fit.CellHeight, std::min(rect.Right * fit.CellWidth, fit.Width),
+            std::min(rect.Bottom * fit.CellHeight, fit.Height)};
+  }
+  return rects;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // What changed on the screen since a graphics painter last drew it, as
-// rectangles of the enlarged picture: rows of the screen that changed, run
-// together, across the columns that changed in them.
+// rectangles of the enlarged picture in whole cells: the cells whose pixels
+// changed, run together along each cell row (across gaps of up to two
+// unchanged cells, cheaper to draw again than to start a new picture for),
+// and runs that touch from one cell row to the next joined.
 
 #include <cstdint>
 #include <vector>
@@ -15,17 +17,22 @@ struct DeviceRect {
 
 class ShownScreen {
  public:
+  // Nothing is known to be shown: the next changes are the whole picture.
   void Forget() { known_ = false; }
-  // The parts of the picture to draw again for these pixels, and from now
-  // on they count as shown. `toCells` widens each part to whole cells and
-  // joins parts that then overlap.
-  std::vector<DeviceRect> Changes(const std::uint8_t* pixels, const ScreenColours& colours, const PixelFit& fit,
-                                  bool toCells);
+  // The parts of the picture to draw again for these pixels; from now on
+  // they count as shown.
+  std::vector<DeviceRect> Changes(const std::uint8_t* pixels, const ScreenColours& colours, const PixelFit& fit);
 
  private:
+  void Layout(const PixelFit& fit);
+
   bool known_ = false;
   std::vector<std::uint8_t> pixels_;
   ScreenColours colours_{};
+  PixelFit fit_;
+  int columns_ = 0, rows_ = 0;  // cells of the picture
+  std::vector<int> rowStarts_;
+  std::vector<bool> dirty_;
 };
 
 // The first device row of every screen row, and the end of the last one.

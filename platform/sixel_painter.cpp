@@ -33,7 +33,7 @@ void SixelPainter::Paint(const std::uint8_t* pixels, const ScreenColours& colour
     out += "\x1b[0m\x1b[2J";
     clear_ = false;
   }
-  for (const DeviceRect& rect : shown_.Changes(pixels, colours, fit_, true)) {
+  for (const DeviceRect& rect : shown_.Changes(pixels, colours, fit_)) {
     AppendCursorTo(out, fit_.Top + rect.Top / fit_.CellHeight, fit_.Left + rect.Left / fit_.CellWidth);
     AppendImage(pixels, colours, rect, out);
   }
@@ -75,43 +75,51 @@ void SixelPainter::AppendImage(const std::uint8_t* pixels, const ScreenColours& 
     }
   }
 
-  // Six device rows a band; in each band one pass per colour present.
+  // Six device rows a band; in each band one pass per colour present. The
+  // band's device rows show one or two screen rows each repeated, so each
+  // distinct screen row is looked at once, with the sixel bits it covers.
   std::vector<std::uint8_t> bits(static_cast<std::size_t>(endColumn - firstColumn));
   for (int top = rect.Top; top < rect.Bottom; top += 6) {
     const int bandRows = std::min(6, rect.Bottom - top);
     const std::uint8_t* rows[6];
-    std::array<bool, 256> present{};
+    std::uint8_t masks[6] = {};
+    int distinct = 0;
     for (int i = 0; i < bandRows; ++i) {
-      rows[i] = screenRow(top + i);
-      for (int x = firstColumn; x < endColumn; ++x) present[rows[i][x]] = true;
+      const std::uint8_t* row = screenRow(top + i);
+      if (distinct == 0 || rows[distinct - 1] != row) rows[distinct++] = row;
+      masks[distinct - 1] |= static_cast<std::uint8_t>(1 << i);
     }
-    bool firstPass = true;
-    for (int index = 0; index < 256; ++index) {
+    std::array<bool, 256> present{};
+    int colours = 0;
+    for (int i = 0; i < distinct; ++i) {
+      for (int x = firstColumn; x < endColumn; ++x) {
+        colours += !present[rows[i][x]];
+        present[rows[i][x]] = true;
+      }
+    }
+    for (int index = 0, pass = 0; pass < colours; ++index) {
       if (!present[static_cast<std::size_t>(index)]) continue;
-      if (!firstPass) out += '$';
-      firstPass = false;
+      if (pass++ > 0) out += '$';
       out += '#';
       AppendNumber(out, registerOf[static_cast<std::size_t>(index)]);
       for (int x = firstColumn; x < endColumn; ++x) {
         std::uint8_t sixel = 0;
-        for (int i = 0; i < bandRows; ++i) sixel |= static_cast<std::uint8_t>((rows[i][x] == index) << i);
+        for (int i = 0; i < distinct; ++i) sixel |= rows[i][x] == index ? masks[i] : 0;
         bits[static_cast<std::size_t>(x - firstColumn)] = sixel;
       }
       // Runs over device columns; a run of nothing at the end is left out.
-      int runLength = 0, trailing = 0;
-      std::uint8_t runBits = 0;
+      int runLength = 0;
+      std::uint8_t runBits = bits[0];
       for (int x = firstColumn; x < endColumn; ++x) {
-        const int width = std::min(rect.Right, (x + 1) * scale) - std::max(rect.Left, x * scale);
         const std::uint8_t sixel = bits[static_cast<std::size_t>(x - firstColumn)];
-        if (runLength > 0 && sixel != runBits) {
+        if (sixel != runBits) {
           AppendRun(out, runLength, static_cast<char>('?' + runBits));
           runLength = 0;
+          runBits = sixel;
         }
-        runBits = sixel;
-        runLength += width;
+        runLength += std::min(rect.Right, (x + 1) * scale) - std::max(rect.Left, x * scale);
       }
-      trailing = runBits == 0 ? runLength : 0;
-      if (runLength > trailing) AppendRun(out, runLength, static_cast<char>('?' + runBits));
+      if (runBits != 0) AppendRun(out, runLength, static_cast<char>('?' + runBits));
     }
     if (top + 6 < rect.Bottom) out += '-';
   }
