@@ -1,6 +1,8 @@
 #include "platform/braille_painter.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace {
 
@@ -27,6 +29,22 @@ int CeilDiv(int a, int b) { return (a + b - 1) / b; }
 
 int Brightness(std::uint32_t rgb) {
   return static_cast<int>((299 * (rgb >> 16) + 587 * ((rgb >> 8) & 0xFF) + 114 * (rgb & 0xFF)) / 1000);
+}
+
+// How many dots a braille character has (std::popcount would be a library call here).
+constexpr auto DotCount = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (std::size_t i = 1; i < counts.size(); ++i) counts[i] = static_cast<std::uint8_t>((i & 1) + counts[i / 2]);
+  return counts;
+}();
+
+// A cell whose bright dots are decided, among the dots it has: the rarer of
+// its two colours is drawn in dots, so the paper fills most of the cell.
+TextCell CellOf(std::uint8_t brightDots, std::uint8_t dotsThere, std::uint32_t dark, std::uint32_t bright) {
+  const bool darkDots = 2 * DotCount[brightDots] > DotCount[dotsThere];
+  const std::uint8_t dots = darkDots ? static_cast<std::uint8_t>(dotsThere & ~brightDots) : brightDots;
+  if (dots == 0) return {U' ', 0, darkDots ? bright : dark};
+  return {static_cast<char32_t>(0x2800 + dots), darkDots ? dark : bright, darkDots ? bright : dark};
 }
 
 }  // namespace
@@ -60,11 +78,64 @@ void BraillePainter::Resize(const TerminalSize& size) {
   dotCounts_.assign(static_cast<std::size_t>(dotsAcross), 0);
   for (int x = 0; x < ScreenWidth; ++x) dotCounts_[static_cast<std::size_t>(x / n)] += n;
   extremes_.resize(static_cast<std::size_t>(layout_.Width));
+  shownKnown_ = false;
 }
 
 void BraillePainter::Paint(const std::uint8_t* pixels, const ScreenColours& colours, std::string& out) {
   int brightness[256];
   for (std::size_t i = 0; i < 256; ++i) brightness[i] = Brightness(colours[i]);
+  if (layout_.Fraction == 1) {
+    PaintEveryPixel(pixels, colours, brightness);
+  } else {
+    PaintFraction(pixels, colours, brightness);
+  }
+  cells_.AppendChanges(out);
+}
+
+// One dot a pixel: the same rules as at a fraction, each dot's block one
+// pixel. Cell rows whose pixels did not change keep their cells.
+void BraillePainter::PaintEveryPixel(const std::uint8_t* pixels, const ScreenColours& colours, const int* brightness) {
+  std::vector<TextCell>& cells = cells_.Next();
+  const bool sameColours = shownKnown_ && colours == shownColours_;
+  shown_.resize(ScreenBytes);
+  constexpr std::size_t CellRowBytes = DotsDown * ScreenWidth;
+  for (int cellRow = 0; cellRow < layout_.Height; ++cellRow) {
+    const std::uint8_t* rows = pixels + static_cast<std::size_t>(cellRow) * CellRowBytes;
+    if (sameColours &&
+        std::memcmp(rows, &shown_[static_cast<std::size_t>(cellRow) * CellRowBytes], CellRowBytes) == 0) {
+      continue;
+    }
+    for (int cellColumn = 0; cellColumn < layout_.Width; ++cellColumn) {
+      const std::uint8_t* block = rows + cellColumn * DotsAcross;
+      std::uint8_t dark = block[0], bright = block[0];
+      for (int dy = 0; dy < DotsDown; ++dy) {
+        for (int dx = 0; dx < DotsAcross; ++dx) {
+          const std::uint8_t index = block[dy * ScreenWidth + dx];
+          if (brightness[index] < brightness[dark]) dark = index;
+          if (brightness[index] > brightness[bright]) bright = index;
+        }
+      }
+      TextCell& cell = cells[static_cast<std::size_t>(cellRow * layout_.Width + cellColumn)];
+      const int range = brightness[bright] - brightness[dark];
+      if (range == 0) {
+        cell = {U' ', 0, colours[dark]};
+        continue;
+      }
+      std::uint8_t brightDots = 0;
+      for (int dy = 0; dy < DotsDown; ++dy) {
+        for (int dx = 0; dx < DotsAcross; ++dx) {
+          const int above = brightness[block[dy * ScreenWidth + dx]] - brightness[dark];
+          if (above * 16 > (2 * Dither[dy][dx] + 1) * range) brightDots |= DotBits[dy][dx];
+        }
+      }
+      cell = CellOf(brightDots, 0xFF, colours[dark], colours[bright]);
+    }
+  }
+  shownColours_ = colours;
+  shownKnown_ = true;
+}
+
+void BraillePainter::PaintFraction(const std::uint8_t* pixels, const ScreenColours& colours, const int* brightness) {
   const int n = layout_.Fraction;
   const std::size_t dotsAcross = static_cast<std::size_t>(layout_.Width) * DotsAcross;
   std::vector<TextCell>& cells = cells_.Next();
@@ -95,8 +166,7 @@ void BraillePainter::Paint(const std::uint8_t* pixels, const ScreenColours& colo
         cell = {U' ', 0, colours[extremes.Darkest]};
         continue;
       }
-      std::uint8_t brightDots = 0;
-      int brightCount = 0, dotCount = 0;
+      std::uint8_t brightDots = 0, dotsThere = 0;
       for (int dy = 0; dy < DotsDown; ++dy) {
         const int height = std::clamp(rowsCovered - dy * n, 0, n);
         if (height == 0) break;
@@ -104,31 +174,12 @@ void BraillePainter::Paint(const std::uint8_t* pixels, const ScreenColours& colo
           const std::size_t dot = static_cast<std::size_t>(cellColumn * DotsAcross + dx);
           const int count = dotCounts_[dot] / n * height;
           if (count == 0) continue;
-          ++dotCount;
+          dotsThere |= DotBits[dy][dx];
           const int above = dotSums_[static_cast<std::size_t>(dy) * dotsAcross + dot] - dark * count;
-          if (above * 16 > (2 * Dither[dy][dx] + 1) * (bright - dark) * count) {
-            brightDots |= DotBits[dy][dx];
-            ++brightCount;
-          }
+          if (above * 16 > (2 * Dither[dy][dx] + 1) * (bright - dark) * count) brightDots |= DotBits[dy][dx];
         }
       }
-      // The rarer colour is drawn in dots: the paper fills most of the cell.
-      const bool darkDots = 2 * brightCount > dotCount;
-      std::uint8_t dots = brightDots;
-      if (darkDots) {
-        dots = 0;
-        for (int dy = 0; dy < DotsDown; ++dy) {
-          for (int dx = 0; dx < DotsAcross; ++dx) {
-            const int height = std::clamp(rowsCovered - dy * n, 0, n);
-            const std::size_t dot = static_cast<std::size_t>(cellColumn * DotsAcross + dx);
-            if (height > 0 && dotCounts_[dot] > 0 && (brightDots & DotBits[dy][dx]) == 0) dots |= DotBits[dy][dx];
-          }
-        }
-      }
-      const std::uint32_t ink = colours[darkDots ? extremes.Darkest : extremes.Brightest];
-      const std::uint32_t paper = colours[darkDots ? extremes.Brightest : extremes.Darkest];
-      cell = dots == 0 ? TextCell{U' ', 0, paper} : TextCell{static_cast<char32_t>(0x2800 + dots), ink, paper};
+      cell = CellOf(brightDots, dotsThere, colours[extremes.Darkest], colours[extremes.Brightest]);
     }
   }
-  cells_.AppendChanges(out);
 }

@@ -30,6 +30,9 @@ class BraillePainter final : public TerminalPainter {
   void Paint(const std::uint8_t* pixels, const ScreenColours& colours, std::string& out) override;
 
  private:
+  void PaintEveryPixel(const std::uint8_t* pixels, const ScreenColours& colours, const int* brightness);
+  void PaintFraction(const std::uint8_t* pixels, const ScreenColours& colours, const int* brightness);
+
   BrailleLayout layout_;
   TextCellScreen cells_;
   std::vector<int> dotOfColumn_;  // per pixel column
@@ -38,4 +41,8 @@ class BraillePainter final : public TerminalPainter {
     int Darkest, Brightest;  // palette indices
   };
   std::vector<Extremes> extremes_;
+  // The pixels and colours the cells were made of, at one dot a pixel.
+  bool shownKnown_ = false;
+  std::vector<std::uint8_t> shown_;
+  ScreenColours shownColours_{};
 };

@@ -91,6 +91,14 @@ TEST(BraillePainter, ShowsEveryPixelOfTheScreenIn160By50Cells) {
   out.clear();
   painter.Paint(screen.data(), colours, out);
   EXPECT_EQ(out, "");
+
+  // The same pixels in other colours: every cell is written again.
+  ScreenColours other = colours;
+  other[White] = 0x808080;
+  out.clear();
+  painter.Paint(screen.data(), other, out);
+  terminal.Feed(out);
+  EXPECT_EQ(WrongBrailleDots(terminal, 160, 50, screen, other), 0);
 }
 
 TEST(BraillePainter, AtHalfSizeShowsBlocksOfFourPixelsExactly) {
