@@ -6,6 +6,7 @@
 
 #include "lib/console.h"
 #include "lib/display.h"
+#include "lib/visible_text.h"
 #include "tests/fake_platform.h"
 
 namespace {
@@ -40,7 +41,10 @@ struct ReportCase {
   int ExitCode;
 };
 
-void PrintTo(const ReportCase& c, std::ostream* out) { *out << "code " << c.Code << " detail '" << c.Detail << "'"; }
+// Shown safely: some details hold control bytes.
+void PrintTo(const ReportCase& c, std::ostream* out) {
+  *out << "code " << c.Code << " detail '" << VisibleText(c.Detail) << "'";
+}
 
 class ExitReportForms : public testing::TestWithParam<ReportCase> {};
 
