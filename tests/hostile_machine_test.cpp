@@ -178,6 +178,10 @@ const BreakCase BreakCases[] = {
      [](const HostileMachine& m) { return Tool(RunDeltaPress, {m.Fifo()}); },
      false,
      {300ms}},
+    {"FrameSplitWaitingForItsMovie",
+     [](const HostileMachine& m) { return Tool(RunFrameSplit, {m.Fifo()}); },
+     false,
+     {300ms}},
     // Two quick breaks: whichever the program takes, the report is printed once.
     {"TwoQuickBreaksWhileReadingAnEndlessLine",
      [](const HostileMachine& m) {
