@@ -17,15 +17,15 @@ row "deltapress ${size_mb} MB movie vs cat, medians (wall s)" "$pack_median" "$c
 row "deltapress ${size_mb} MB movie into a file vs cat (wall s)" "$file_wall" "$cat_wall" "$(ratio "$file_wall" "$cat_wall")" "(writes $(($(stat -c %s "$WORK/big.pmv") / 1000000)) MB)"
 # Side by side with the machine's floor, by turns (median of 9 pairs): reading the movie once
 # and writing a file of the PMV's size; through a pipe, passing the movie through a pipe into a file.
-"$BIN/packer/deltapress" "$movie" "$WORK/floor.pmv" >/dev/null
-paired 9 into_file "'$BIN/packer/deltapress' '$movie' '$WORK/big.pmv'" \
+"$BIN/deltapress" "$movie" "$WORK/floor.pmv" >/dev/null
+paired 9 into_file "'$BIN/deltapress' '$movie' '$WORK/big.pmv'" \
   "cat '$movie' >/dev/null; cat '$WORK/floor.pmv' >'$WORK/copy'"
-paired 9 through_pipe "cat '$movie' | '$BIN/packer/deltapress' /dev/stdin '$WORK/big.pmv'" \
+paired 9 through_pipe "cat '$movie' | '$BIN/deltapress' /dev/stdin '$WORK/big.pmv'" \
   "cat '$movie' | cat >'$WORK/copy'"
 small_movie="$WORK/small.cmv"
-"$BIN/bench/make_movie" "$small_movie" 1000 80 50
-"$BIN/packer/deltapress" "$small_movie" "$WORK/small_floor.pmv" >/dev/null
-paired 9 small "'$BIN/packer/deltapress' '$small_movie' '$WORK/small.pmv'" \
+"$BIN/make_movie" "$small_movie" 1000 80 50
+"$BIN/deltapress" "$small_movie" "$WORK/small_floor.pmv" >/dev/null
+paired 9 small "'$BIN/deltapress' '$small_movie' '$WORK/small.pmv'" \
   "cat '$small_movie' >/dev/null; cat '$WORK/small_floor.pmv' >'$WORK/copy'"
 row "deltapress ${size_mb} MB of 255x255 into a file vs cat in >/dev/null; cat out.pmv >copy (wall s, median of 9 pairs)" \
   "$into_file_ours" "$into_file_peer" "$into_file_ratio" "<= 1.0"
