@@ -63,6 +63,11 @@ void KittyPainter::Paint(const std::uint8_t* pixels, const ScreenColours& colour
     AppendNumber(keys, rect.Top);
     AppendPicture(pixels, colours, rect, keys, out);
   }
+  // A terminal may keep showing an edited image as it was until it is placed anew.
+  if (!changes.empty()) {
+    AppendCursorTo(out, fit_.Top, fit_.Left);
+    out += "\x1b_Ga=p,i=7013,p=1,C=1,q=2\x1b\\";
+  }
 }
 
 void KittyPainter::AppendPicture(const std::uint8_t* pixels, const ScreenColours& colours, const DeviceRect& rect,

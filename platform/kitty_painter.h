@@ -3,7 +3,7 @@
 // commands, enlarged by whole pixels to 4:3. The first picture after a resize
 // is sent whole as one image, placed at its top-left cell without moving the
 // cursor; after that every change is written into the image's frame as a
-// rectangle, so only what changed is sent. Pictures travel as palette PNG,
+// rectangle, so only what changed is sent, and the image is placed again. Pictures travel as palette PNG,
 // base64 in chunks, and the terminal is asked not to answer.
 
 #include "platform/palette_png.h"

@@ -14,7 +14,7 @@
 inline constexpr char TerminalQuestions[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[c";
 
 // How long the questions are waited for.
-inline constexpr std::chrono::milliseconds AnswerTimeout{120};
+inline constexpr std::chrono::milliseconds AnswerTimeout{150};
 
 struct TerminalAnswers {
   bool Kitty = false;                 // the graphics query was answered "OK"

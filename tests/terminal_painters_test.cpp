@@ -290,7 +290,11 @@ TEST_P(GraphicsProtocol, GraphicsImageShowsEveryPixelAndOnlyChangesAreSent) {
   out.clear();
   painter.Paint(screen.data(), c.Colours, out);
   terminal.Feed(out);
-  EXPECT_EQ(terminal.GraphicsCommands(), commands + 2);  // one rectangle for each change
+  // One rectangle for each change, then the image placed again where it is.
+  EXPECT_EQ(terminal.GraphicsCommands(), commands + 3);
+  EXPECT_EQ(terminal.Placements(), 1);
+  EXPECT_EQ(image->Row, fit.Top);
+  EXPECT_EQ(image->Column, fit.Left);
   EXPECT_LT(out.size() * 10, whole);
   EXPECT_EQ(WrongDevicePixels(fit, screen, c.Colours, read), 0);
   EXPECT_EQ(terminal.NotUnderstood(), 0);

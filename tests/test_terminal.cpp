@@ -362,6 +362,17 @@ void TestTerminal::FinishGraphics() {
       ++notUnderstood_;
     return;
   }
+  if (action == "p") {  // placed again at the cursor
+    const auto found = images_.find(id);
+    if (found == images_.end() || key["C"] != "1" || key["q"] != "2") {
+      ++notUnderstood_;
+      return;
+    }
+    found->second.Row = row_;
+    found->second.Column = column_;
+    ++placements_;
+    return;
+  }
   if ((action != "T" && action != "f") || key["f"] != "100" || key["q"] != "2") {
     ++notUnderstood_;
     return;

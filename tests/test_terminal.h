@@ -36,6 +36,7 @@ class TestTerminal {
   // Null when no such image exists.
   const Image* GraphicsImage(int id) const;
   int GraphicsCommands() const { return graphicsCommands_; }
+  int Placements() const { return placements_; }  // images placed again
 
   int NotUnderstood() const { return notUnderstood_; }
   int CursorRow() const { return row_; }
@@ -54,7 +55,7 @@ class TestTerminal {
   std::vector<std::uint32_t> canvas_;
   int row_ = 0, column_ = 0;
   std::uint32_t ink_ = 0xFFFFFF, paper_ = 0;
-  int sixelImages_ = 0, graphicsCommands_ = 0, notUnderstood_ = 0;
+  int sixelImages_ = 0, graphicsCommands_ = 0, placements_ = 0, notUnderstood_ = 0;
   std::map<int, Image> images_;
   std::string graphicsKeys_, graphicsPayload_;
   // Parser state between calls.
