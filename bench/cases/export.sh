@@ -21,14 +21,16 @@ best_of 10 gif_peer ffmpeg -v error -y "${raw_input[@]}" "$WORK/peer.gif"
 row "export 2000 frames 80x50 to GIF vs ffmpeg from raw screens (wall s)" "$gif_ours_wall" "$gif_peer_wall" \
   "$(ratio "$gif_ours_wall" "$gif_peer_wall")" "<= 0.5"
 row "export to GIF vs ffmpeg, medians (wall s)" "$gif_ours_median" "$gif_peer_median" \
-  "$(ratio "$gif_ours_median" "$gif_peer_median")" "(same bytes: $(cmp -s "$WORK/ours.gif" "$WORK/peer.gif" && echo yes || echo no))"
+  "$(ratio "$gif_ours_median" "$gif_peer_median")" \
+  "(files of $(($(stat -c %s "$WORK/ours.gif") / 1000)) and $(($(stat -c %s "$WORK/peer.gif") / 1000)) kB)"
 
 best_of 10 mp4_ours "$BIN/chunkmovie" export "$movie" --scale 1 -q -o "$WORK/ours.mp4"
 best_of 10 mp4_peer ffmpeg -v error -y "${raw_input[@]}" "$WORK/peer.mp4"
 row "export 2000 frames 80x50 to MP4 vs ffmpeg from raw screens (wall s)" "$mp4_ours_wall" "$mp4_peer_wall" \
   "$(ratio "$mp4_ours_wall" "$mp4_peer_wall")" "<= 1.0"
 row "export to MP4 vs ffmpeg, medians (wall s)" "$mp4_ours_median" "$mp4_peer_median" \
-  "$(ratio "$mp4_ours_median" "$mp4_peer_median")" "(CPU s: $mp4_ours_cpu vs $mp4_peer_cpu)"
+  "$(ratio "$mp4_ours_median" "$mp4_peer_median")" \
+  "(CPU s: $mp4_ours_cpu vs $mp4_peer_cpu; $(($(stat -c %s "$WORK/ours.mp4") / 1000)) and $(($(stat -c %s "$WORK/peer.mp4") / 1000)) kB)"
 
 # The default picture, the screen as a 4:3 monitor shows it, against ffmpeg scaling the raw screens sharply.
 best_of 5 big_ours "$BIN/chunkmovie" export "$movie" -q -o "$WORK/ours-big.gif"
