@@ -4,10 +4,10 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -74,13 +74,9 @@ struct FrameFree {
 struct PacketFree {
   void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
-struct ScalerFree {
-  void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
-};
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecFree>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
-using ScalerPtr = std::unique_ptr<SwsContext, ScalerFree>;
 
 // What the encoders and the muxer need to know, and whom a failure names.
 struct Job {
@@ -195,37 +191,39 @@ class Muxer {
   AVRational from_{1, 1};
 };
 
-// Pictures into the encoder's frames: grey pictures as they are, videos as Y'CbCr through the scaler.
+// Screens into the encoder's frames, scaled straight into the frame; for a
+// video its grey levels become studio-range luma and the colour planes stay
+// neutral.
 class FrameFiller {
  public:
-  FrameFiller(const Job& job) : job_(job), frame_(av_frame_alloc()) {
+  FrameFiller(const Job& job, const SharpScaler& scaler) : job_(job), scaler_(scaler), frame_(av_frame_alloc()) {
     if (!frame_) throw std::bad_alloc();
     const PictureSize size = job.Settings.Size;
     frame_->format = job.Row->PixelFormat;
     frame_->width = size.Width;
     frame_->height = size.Height;
-    if (job.Row->PixelFormat == AV_PIX_FMT_YUV420P) {
-      frame_->color_range = AVCOL_RANGE_MPEG;
-      scaler_.reset(sws_getContext(size.Width, size.Height, AV_PIX_FMT_GRAY8, size.Width, size.Height,
-                                   AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr));
-      if (!scaler_) job.Fail("cannot convert the pictures for the encoder");
-    }
+    if (job.Row->PixelFormat == AV_PIX_FMT_YUV420P) frame_->color_range = AVCOL_RANGE_MPEG;
     const int result = av_frame_get_buffer(frame_.get(), 0);
     if (result < 0) job.Fail("no memory for a picture", result);
+    for (int level = 0; level < 256; ++level)
+      studioLuma_[level] = static_cast<std::uint8_t>(16 + (level * 219 + 127) / 255);
   }
 
-  AVFrame* Fill(const std::uint8_t* picture, std::int64_t pts) {
+  AVFrame* Fill(const std::uint8_t* screen, std::int64_t pts) {
     const int result = av_frame_make_writable(frame_.get());
     if (result < 0) job_.Fail("no memory for a picture", result);
-    const PictureSize size = job_.Settings.Size;
-    if (scaler_) {
-      const std::uint8_t* const source[1] = {picture};
-      const int sourceStride[1] = {size.Width};
-      sws_scale(scaler_.get(), source, sourceStride, 0, size.Height, frame_->data, frame_->linesize);
-    } else {
+    scaler_.Scale(screen, frame_->data[0], frame_->linesize[0]);
+    if (job_.Row->PixelFormat == AV_PIX_FMT_YUV420P) {
+      const PictureSize size = job_.Settings.Size;
       for (int y = 0; y < size.Height; ++y) {
-        std::memcpy(frame_->data[0] + std::ptrdiff_t{frame_->linesize[0]} * y,
-                    picture + std::size_t(size.Width) * static_cast<std::size_t>(y), std::size_t(size.Width));
+        std::uint8_t* row = frame_->data[0] + std::ptrdiff_t{frame_->linesize[0]} * y;
+        for (int x = 0; x < size.Width; ++x) row[x] = studioLuma_[row[x]];
+      }
+      for (int plane = 1; plane <= 2; ++plane) {
+        for (int y = 0; y < (size.Height + 1) / 2; ++y) {
+          std::memset(frame_->data[plane] + std::ptrdiff_t{frame_->linesize[plane]} * y, 128,
+                      std::size_t((size.Width + 1) / 2));
+        }
       }
     }
     frame_->pts = pts;
@@ -234,23 +232,24 @@ class FrameFiller {
 
  private:
   const Job& job_;
+  const SharpScaler& scaler_;
   FramePtr frame_;
-  ScalerPtr scaler_;
+  std::array<std::uint8_t, 256> studioLuma_{};
 };
 
 // One encoder and the durations of the pictures it still holds; packets go to `take`.
 class PictureCoder {
  public:
-  PictureCoder(const Job& job, bool globalHeader)
-      : job_(job), codec_(OpenEncoder(job, globalHeader)), filler_(job), packet_(av_packet_alloc()) {
+  PictureCoder(const Job& job, const SharpScaler& scaler, bool globalHeader)
+      : job_(job), codec_(OpenEncoder(job, globalHeader)), filler_(job, scaler), packet_(av_packet_alloc()) {
     if (!packet_) throw std::bad_alloc();
   }
   const AVCodecContext& Codec() const { return *codec_; }
 
   template <typename Take>
-  void Send(const std::uint8_t* picture, std::int64_t pts, std::int64_t duration, Take take) {
+  void Send(const std::uint8_t* screen, std::int64_t pts, std::int64_t duration, Take take) {
     durations_[pts] = duration;
-    const int result = avcodec_send_frame(codec_.get(), filler_.Fill(picture, pts));
+    const int result = avcodec_send_frame(codec_.get(), filler_.Fill(screen, pts));
     if (result < 0) job_.Fail("cannot encode", result);
     Drain(take);
   }
@@ -301,13 +300,8 @@ struct CodedRun {
 
 // Codes a run with an encoder of its own; the packet of the screen before is not kept.
 CodedRun CodeRun(const Job& job, const SharpScaler& scaler, bool globalHeader, const Run& run) {
-  PictureCoder coder(job, globalHeader);
-  std::vector<std::uint8_t> picture(std::size_t(job.Settings.Size.Width) * std::size_t(job.Settings.Size.Height));
-  const auto scaled = [&](const std::uint8_t* screen) {
-    scaler.Scale(screen, picture.data(), job.Settings.Size.Width);
-    return picture.data();
-  };
-  if (!run.Before.empty()) coder.Send(scaled(run.Before.data()), run.BeforePts, 0, [](AVPacket&) {});
+  PictureCoder coder(job, scaler, globalHeader);
+  if (!run.Before.empty()) coder.Send(run.Before.data(), run.BeforePts, 0, [](AVPacket&) {});
   CodedRun coded;
   const AVCodecContext& codec = coder.Codec();
   coded.StreamHeader.assign(codec.extradata, codec.extradata + codec.extradata_size);
@@ -317,7 +311,7 @@ CodedRun CodeRun(const Job& job, const SharpScaler& scaler, bool globalHeader, c
     coded.Packets.push_back(std::move(copy));
   };
   for (std::size_t i = 0; i < run.Pts.size(); ++i) {
-    coder.Send(scaled(run.Screens.data() + i * ScreenBytes), run.Pts[i], run.Durations[i], keep);
+    coder.Send(run.Screens.data() + i * ScreenBytes, run.Pts[i], run.Durations[i], keep);
   }
   coder.Flush(keep);
   return coded;
@@ -328,8 +322,7 @@ CodedRun CodeRun(const Job& job, const SharpScaler& scaler, bool globalHeader, c
 class ScreenEncoder::Impl {
  public:
   Impl(const std::string& path, Job job)
-      : job_(std::move(job)), muxer_(path, job_), scaler_(job_.Settings.Area, job_.Settings.Size),
-        picture_(std::size_t(job_.Settings.Size.Width) * std::size_t(job_.Settings.Size.Height)) {
+      : job_(std::move(job)), muxer_(path, job_), scaler_(job_.Settings.Area, job_.Settings.Size) {
     const unsigned threads = job_.Settings.Threads != 0
                                  ? job_.Settings.Threads
                                  : std::clamp(std::thread::hardware_concurrency(), 1u, MaxRunThreads);
@@ -342,7 +335,7 @@ class ScreenEncoder::Impl {
       rewritesDecodeTimes_ = true;
     }
     // The stream is described by an encoder of the kind, which goes on to code the screens when they are coded in turn.
-    auto coder = std::make_unique<PictureCoder>(job_, muxer_.WantsGlobalHeader());
+    auto coder = std::make_unique<PictureCoder>(job_, scaler_, muxer_.WantsGlobalHeader());
     const AVCodecContext& codec = coder->Codec();
     streamHeader_.assign(codec.extradata, codec.extradata + codec.extradata_size);
     muxer_.Start(path, codec);
@@ -354,8 +347,7 @@ class ScreenEncoder::Impl {
     const std::int64_t duration = Timestamp(firstRetrace + retraces) - start;
     lastDuration_ = duration;
     if (coder_) {
-      scaler_.Scale(screen, picture_.data(), job_.Settings.Size.Width);
-      coder_->Send(picture_.data(), start, duration, [&](AVPacket& packet) { muxer_.Write(packet); });
+      coder_->Send(screen, start, duration, [&](AVPacket& packet) { muxer_.Write(packet); });
       return;
     }
     run_.Screens.insert(run_.Screens.end(), screen, screen + ScreenBytes);
@@ -419,7 +411,6 @@ class ScreenEncoder::Impl {
   Job job_;
   Muxer muxer_;
   SharpScaler scaler_;
-  std::vector<std::uint8_t> picture_;
   std::vector<std::uint8_t> streamHeader_;
   std::unique_ptr<PictureCoder> coder_;  // when the screens are coded here, in turn
   std::int64_t lastDuration_ = 0;

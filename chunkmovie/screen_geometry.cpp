@@ -36,7 +36,7 @@ PictureSize OutputSize(PictureSize area, unsigned scale) {
 }
 
 SharpScaler::SharpScaler(PictureSize area, PictureSize output)
-    : output_(output), sourceColumn_(NearestSources(area.Width, output.Width)),
+    : area_(area), output_(output), sourceColumn_(NearestSources(area.Width, output.Width)),
       sourceRow_(NearestSources(area.Height, output.Height)) {}
 
 void SharpScaler::Scale(const std::uint8_t* screen, std::uint8_t* picture, std::ptrdiff_t stride) const {
@@ -49,6 +49,10 @@ void SharpScaler::Scale(const std::uint8_t* screen, std::uint8_t* picture, std::
       continue;
     }
     const std::uint8_t* source = screen + std::size_t{ScreenWidth} * static_cast<std::size_t>(sourceRow_[y]);
+    if (area_.Width == output_.Width) {  // every column is the screen's own
+      std::memcpy(row, source, width);
+      continue;
+    }
     for (std::size_t x = 0; x < width; ++x) row[x] = source[sourceColumn_[x]];
   }
 }

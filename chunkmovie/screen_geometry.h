@@ -33,6 +33,7 @@ class SharpScaler {
   void Scale(const std::uint8_t* screen, std::uint8_t* picture, std::ptrdiff_t stride) const;
 
  private:
+  PictureSize area_;
   PictureSize output_;
   std::vector<int> sourceColumn_;  // for each output column
   std::vector<int> sourceRow_;     // for each output row

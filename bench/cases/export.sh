@@ -16,21 +16,21 @@ fi
 cat "$movie" "$WORK/screens.raw" >/dev/null  # both sides start from the page cache
 raw_input=(-f rawvideo -pix_fmt gray -s 320x200 -framerate 35.043 -i "$WORK/screens.raw")
 
-best_of 10 gif_ours "$BIN/chunkmovie" export "$movie" --scale 1 -q -o "$WORK/ours.gif"
-best_of 10 gif_peer ffmpeg -v error -y "${raw_input[@]}" "$WORK/peer.gif"
-row "export 2000 frames 80x50 to GIF vs ffmpeg from raw screens (wall s)" "$gif_ours_wall" "$gif_peer_wall" \
-  "$(ratio "$gif_ours_wall" "$gif_peer_wall")" "<= 0.5"
-row "export to GIF vs ffmpeg, medians (wall s)" "$gif_ours_median" "$gif_peer_median" \
-  "$(ratio "$gif_ours_median" "$gif_peer_median")" \
-  "(files of $(($(stat -c %s "$WORK/ours.gif") / 1000)) and $(($(stat -c %s "$WORK/peer.gif") / 1000)) kB)"
+kb() { echo $(($(stat -c %s "$1") / 1000)); }
 
-best_of 10 mp4_ours "$BIN/chunkmovie" export "$movie" --scale 1 -q -o "$WORK/ours.mp4"
-best_of 10 mp4_peer ffmpeg -v error -y "${raw_input[@]}" "$WORK/peer.mp4"
-row "export 2000 frames 80x50 to MP4 vs ffmpeg from raw screens (wall s)" "$mp4_ours_wall" "$mp4_peer_wall" \
-  "$(ratio "$mp4_ours_wall" "$mp4_peer_wall")" "<= 1.0"
-row "export to MP4 vs ffmpeg, medians (wall s)" "$mp4_ours_median" "$mp4_peer_median" \
-  "$(ratio "$mp4_ours_median" "$mp4_peer_median")" \
-  "(CPU s: $mp4_ours_cpu vs $mp4_peer_cpu; $(($(stat -c %s "$WORK/ours.mp4") / 1000)) and $(($(stat -c %s "$WORK/peer.mp4") / 1000)) kB)"
+# side_by_side KIND GOAL: ours and ffmpeg to the same kind of file, ten runs each; the fastest and the medians.
+side_by_side() {
+  local kind=$1 goal=$2 upper
+  upper=$(echo "$kind" | tr a-z A-Z)
+  best_of 10 ours "$BIN/chunkmovie" export "$movie" --scale 1 -q -o "$WORK/ours.$kind"
+  best_of 10 peer ffmpeg -v error -y "${raw_input[@]}" "$WORK/peer.$kind"
+  row "export $frames frames 80x50 to $upper vs ffmpeg from raw screens (wall s)" "$ours_wall" "$peer_wall" \
+    "$(ratio "$ours_wall" "$peer_wall")" "$goal"
+  row "export to $upper vs ffmpeg, medians (wall s)" "$ours_median" "$peer_median" "$(ratio "$ours_median" "$peer_median")" \
+    "(CPU s: $ours_cpu vs $peer_cpu; files of $(kb "$WORK/ours.$kind") and $(kb "$WORK/peer.$kind") kB)"
+}
+side_by_side gif "<= 0.5"
+side_by_side mp4 "<= 1.0"
 
 # The default picture, the screen as a 4:3 monitor shows it, against ffmpeg scaling the raw screens sharply.
 best_of 5 big_ours "$BIN/chunkmovie" export "$movie" -q -o "$WORK/ours-big.gif"
