@@ -104,11 +104,16 @@ std::uint8_t* FramePacker::LastFrameBefore(std::size_t batch) {
   return batches_[(batch + 1) % 2].Frames.get() + (batchFrames_ - 1) * header_.FrameBytes();
 }
 
+void FramePacker::ResetClaims(std::size_t batch) {
+  batches_[batch % 2].NextRead = 0;
+  batches_[batch % 2].NextCode = 0;
+}
+
 void FramePacker::WorkerLoop(unsigned worker) {
   for (std::size_t batch = 0; batch < batchCount_; ++batch) {
     ReadShare(worker, batch);
     read_.ArriveAndWait();
-    CodeShare(worker, batch);
+    CodeShare(batch);
     coded_.ArriveAndWait();
     if (batch == stopAfter_) return;
   }
@@ -118,16 +123,14 @@ std::size_t FramePacker::FramesInBatch(std::size_t batch) const {
   return std::min(batchFrames_, header_.FrameCount - batch * batchFrames_);
 }
 
-std::size_t FramePacker::ShareStart(unsigned worker, std::size_t frames) const {
-  return frames * worker / threadCount_;
-}
-
 void FramePacker::ReadShare(unsigned worker, std::size_t batch) {
   Batch& target = batches_[batch % 2];
   const std::size_t frames = FramesInBatch(batch);
   const std::size_t frameBytes = header_.FrameBytes();
   target.Failures[worker] = {frames, nullptr};
-  for (std::size_t frame = ShareStart(worker, frames); frame < ShareStart(worker + 1, frames); ++frame) {
+  // Frames are taken one at a time, so that a worker the system holds back
+  // holds back one frame, not a share of the batch.
+  for (std::size_t frame; (frame = target.NextRead.fetch_add(1)) < frames;) {
     std::uint8_t* slot = target.Frames.get() + frame * frameBytes;
     try {
       if (threadCount_ == 1) {
@@ -138,6 +141,7 @@ void FramePacker::ReadShare(unsigned worker, std::size_t batch) {
         input_.ReadAt(MovieHeaderBytes + movieFrame * frameBytes, slot, frameBytes);
       }
     } catch (...) {
+      // The frames after it are read or not, as it happens: none of them is handed out.
       target.Failures[worker] = {frame, std::current_exception()};
       return;
     }
@@ -150,15 +154,14 @@ const FramePacker::ReadFailure& FramePacker::FirstFailure(std::size_t batch) con
                            [](const ReadFailure& a, const ReadFailure& b) { return a.Frame < b.Frame; });
 }
 
-void FramePacker::CodeShare(unsigned worker, std::size_t batch) {
+void FramePacker::CodeShare(std::size_t batch) {
   Batch& target = batches_[batch % 2];
   const std::uint8_t* frames = target.Frames.get();
   const std::size_t frameBytes = header_.FrameBytes();
   // The first frame of a batch follows the last of the batch before (all zero before the first).
   const std::uint8_t* lastBefore = LastFrameBefore(batch);
-  const std::size_t count = FramesInBatch(batch);
-  const std::size_t end = std::min(ShareStart(worker + 1, count), FirstFailure(batch).Frame);
-  for (std::size_t frame = ShareStart(worker, count); frame < end; ++frame) {
+  const std::size_t end = FirstFailure(batch).Frame;  // every frame of the batch when all were read
+  for (std::size_t frame; (frame = target.NextCode.fetch_add(1)) < end;) {
     const std::uint8_t* current = frames + frame * frameBytes;
     std::uint8_t* levels = target.Levels.get() + frame * GatherRoom(groups_);
     const std::size_t changed = GatherChanges(coder_, current, frame == 0 ? lastBefore : current - frameBytes, groups_,
@@ -172,9 +175,11 @@ void FramePacker::PackNext() {
   const std::size_t frame = frame_ % batchFrames_;
   if (frame == 0) {
     if (workers_.empty()) {
+      ResetClaims(batch);
       ReadShare(0, batch);
-      CodeShare(0, batch);
+      CodeShare(batch);
     } else {
+      ResetClaims(batch + 1);  // the batch before's, handed out: no worker is on it
       coded_.ArriveAndWait();  // frees the batch before for the batch after
       ++batchesTaken_;
     }

@@ -2,9 +2,10 @@
 // Reads a movie's frames in order and codes each into its PMV record.
 //
 // A large movie in a regular file is packed in batches of frames by a few
-// worker threads. Each reads its share of a batch with positioned reads; once
-// all have read, each codes its own frames, every one against the frame before
-// it in the movie (for the first of a batch, the last of the batch before).
+// worker threads. They take the frames of a batch one by one and read them
+// with positioned reads; once all are read, they take them again and code
+// each against the frame before it in the movie (for the first of a batch,
+// the last of the batch before).
 // While this thread hands out the records of one batch, to be written in
 // order, the workers read and code the next into a second batch, so memory
 // stays two batches however long the movie is.
@@ -68,18 +69,20 @@ class FramePacker {
     std::unique_ptr<std::uint8_t[]> Masks;   // one mask per frame
     std::unique_ptr<std::uint8_t[]> Levels;  // GatherRoom bytes per frame
     std::vector<std::size_t> LevelBytes;
+    std::atomic<std::size_t> NextRead{0};  // the next frame a thread takes to read
+    std::atomic<std::size_t> NextCode{0};  // and to code
   };
 
   void StartThreads();
   void StopThreads() noexcept;
   void ZeroFrameBeforeFirst();
+  void ResetClaims(std::size_t batch);               // before a batch is read into its slot
   std::uint8_t* LastFrameBefore(std::size_t batch);  // the frame the first of this batch follows
   void WorkerLoop(unsigned worker);
   std::size_t FramesInBatch(std::size_t batch) const;
-  std::size_t ShareStart(unsigned worker, std::size_t frames) const;
   void ReadShare(unsigned worker, std::size_t batch);
   const ReadFailure& FirstFailure(std::size_t batch) const;
-  void CodeShare(unsigned worker, std::size_t batch);
+  void CodeShare(std::size_t batch);
 
   BinaryFile& input_;
   MovieHeader header_;
