@@ -1,9 +1,11 @@
 // Builds a movie from an arbitrary data file naming the fixture pictures
-// (a..f, of several sizes): line ends, Ctrl-Z, long and empty lines and
-// pictures of different sizes all come from the input. The first byte picks
-// a fixed movie size or none. Any list must end in a code; a list that builds
-// without a fixed size must give a movie of one frame per line, each the top
-// of its picture with levels above 15 as 0.
+// (a..f, of several sizes) and a picture "p" from the input: line ends,
+// Ctrl-Z, long and empty lines and pictures of different sizes all come from
+// the input. The first byte picks a fixed movie size or none (bit 0) and
+// whether "p" follows (bit 1: two bytes of length, low first, then its
+// bytes); the rest is the data file. Any list must end in a code; a list
+// that builds without a fixed size must give a movie of one frame per line,
+// each fixture's frame the top of its picture with levels above 15 as 0.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +22,8 @@
 #include "tests/test_files.h"
 
 namespace {
+
+constexpr const char* InputPicture = "p";
 
 // The lines of a data file, read by the rules the README gives: ends at CR,
 // LF or CR LF, the list at the end or at code 26, a last line end adds none.
@@ -56,6 +60,7 @@ void CheckMovie(const std::vector<std::string>& lines) {
   Require(frameCount == lines.size(), "not one frame per line");
   Require(movie.size() == MovieHeaderBytes + frameCount * width * height, "not all frames written");
   for (std::size_t f = 0; f < frameCount; ++f) {
+    if (lines[f] == InputPicture) continue;  // its pixels are the PCX reader target's matter
     const PictureFixture* picture = FixtureNamed(lines[f]);
     Require(picture != nullptr, "a line that names no picture built a frame");
     const std::vector<std::uint8_t> pixels = FixturePixels(*picture);
@@ -76,7 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScratchRun run;
   WriteToolFixtures();
   const bool fixedSize = data[0] & 1;
-  std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::size_t at = 1;
+  if ((data[0] & 2) && size >= 3) {
+    const std::size_t length = std::min<std::size_t>(data[1] | data[2] << 8, size - 3);
+    WriteScratchFile(InputPicture, data + 3, length);
+    at = 3 + length;
+  }
+  std::string text(reinterpret_cast<const char*>(data + at), size - at);
   std::replace(text.begin(), text.end(), '/', '_');  // names stay inside the scratch folder
   WriteScratchFile("list.dat", text);
   Arguments arguments = {"list.dat", "out.cmv"};
