@@ -31,6 +31,14 @@ int Brightness(std::uint32_t rgb) {
   return static_cast<int>((299 * (rgb >> 16) + 587 * ((rgb >> 8) & 0xFF) + 114 * (rgb & 0xFF)) / 1000);
 }
 
+// True when the 2x4 pixels of a cell are the same in both screens.
+bool SameBlock(const std::uint8_t* a, const std::uint8_t* b) {
+  for (int dy = 0; dy < DotsDown; ++dy) {
+    if (a[dy * ScreenWidth] != b[dy * ScreenWidth] || a[dy * ScreenWidth + 1] != b[dy * ScreenWidth + 1]) return false;
+  }
+  return true;
+}
+
 // How many dots a braille character has (std::popcount would be a library call here).
 constexpr auto DotCount = [] {
   std::array<std::uint8_t, 256> counts{};
@@ -93,7 +101,7 @@ void BraillePainter::Paint(const std::uint8_t* pixels, const ScreenColours& colo
 }
 
 // One dot a pixel: the same rules as at a fraction, each dot's block one
-// pixel. Cell rows whose pixels did not change keep their cells.
+// pixel. Cells whose pixels did not change keep what they show.
 void BraillePainter::PaintEveryPixel(const std::uint8_t* pixels, const ScreenColours& colours, const int* brightness) {
   std::vector<TextCell>& cells = cells_.Next();
   const bool sameColours = shownKnown_ && colours == shownColours_;
@@ -101,12 +109,11 @@ void BraillePainter::PaintEveryPixel(const std::uint8_t* pixels, const ScreenCol
   constexpr std::size_t CellRowBytes = DotsDown * ScreenWidth;
   for (int cellRow = 0; cellRow < layout_.Height; ++cellRow) {
     const std::uint8_t* rows = pixels + static_cast<std::size_t>(cellRow) * CellRowBytes;
-    if (sameColours &&
-        std::memcmp(rows, &shown_[static_cast<std::size_t>(cellRow) * CellRowBytes], CellRowBytes) == 0) {
-      continue;
-    }
+    std::uint8_t* shownRows = &shown_[static_cast<std::size_t>(cellRow) * CellRowBytes];
+    if (sameColours && std::memcmp(rows, shownRows, CellRowBytes) == 0) continue;
     for (int cellColumn = 0; cellColumn < layout_.Width; ++cellColumn) {
       const std::uint8_t* block = rows + cellColumn * DotsAcross;
+      if (sameColours && SameBlock(block, shownRows + cellColumn * DotsAcross)) continue;
       std::uint8_t dark = block[0], bright = block[0];
       for (int dy = 0; dy < DotsDown; ++dy) {
         for (int dx = 0; dx < DotsAcross; ++dx) {
@@ -130,6 +137,7 @@ void BraillePainter::PaintEveryPixel(const std::uint8_t* pixels, const ScreenCol
       }
       cell = CellOf(brightDots, 0xFF, colours[dark], colours[bright]);
     }
+    std::memcpy(shownRows, rows, CellRowBytes);
   }
   shownColours_ = colours;
   shownKnown_ = true;

@@ -92,6 +92,17 @@ TEST(BraillePainter, ShowsEveryPixelOfTheScreenIn160By50Cells) {
   painter.Paint(screen.data(), colours, out);
   EXPECT_EQ(out, "");
 
+  // Back to a blank screen: every cell that showed anything is cleared.
+  const std::vector<std::uint8_t> blank(ScreenBytes, 0);
+  out.clear();
+  painter.Paint(blank.data(), colours, out);
+  terminal.Feed(out);
+  EXPECT_EQ(WrongBrailleDots(terminal, 160, 50, blank, colours), 0);
+  out.clear();
+  painter.Paint(screen.data(), colours, out);
+  terminal.Feed(out);
+  EXPECT_EQ(WrongBrailleDots(terminal, 160, 50, screen, colours), 0);
+
   // The same pixels in other colours: every cell is written again.
   ScreenColours other = colours;
   other[White] = 0x808080;

@@ -37,5 +37,9 @@ for mode in kitty sixel braille blocks; do
   ob=$(median3 "${ours_bytes[@]}") pb=$(median3 "${peer_bytes[@]}")
   row "chunkplay $mode, 160x50 terminal, 70 fps, vs mpv --vo=tct: CPU % of a core" "$oc" "$pc" "$(ratio "$oc" "$pc")" "<= 0.3"
   row "chunkplay $mode, 160x50 terminal, 70 fps, vs mpv --vo=tct: bytes per second" "$ob" "$pb" "$(ratio "$ob" "$pb")" "<= 0.3"
+  printf -v "term_cpu_$mode" '%s' "$oc"
 done
+# The default at 160x50 (braille) against the grey half blocks every terminal got before.
+row "chunkplay default (braille) vs half blocks, 160x50 terminal, 70 fps: CPU % of a core" "$term_cpu_braille" \
+  "$term_cpu_blocks" "$(ratio "$term_cpu_braille" "$term_cpu_blocks")" "<= 0.5"
 rm -f "$WORK/terminal.cmv" "$WORK/terminal.y4m"
