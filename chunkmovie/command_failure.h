@@ -8,7 +8,7 @@
 
 // Exit codes: 0 only when everything asked for was done.
 inline constexpr int ExitDone = 0;
-inline constexpr int ExitFailed = 1;    // bad input, a failed read or write, an unsound file
+inline constexpr int ExitFailed = 255;  // bad input, a failed read or write, an unsound file
 inline constexpr int ExitBadUsage = 2;  // the command line itself is wrong
 
 struct CommandFailure : std::runtime_error {

@@ -256,10 +256,10 @@ TEST(Export, ABadMovieOrCommandLineIsNamedAndLeavesNoOutput) {
       {{"export", movie, "--type", "3", "-o", output}, 2, "'--type' takes dither or pixel"},
       {{"export", movie, "--scale", "9", "-o", output}, 2, "'--scale' takes a whole number from 1 to 8"},
       {{"export", movie, "--passes", "0", "-o", output}, 2, "'--passes' takes a whole number from 1 to 65535"},
-      {{"export", dir.Path("cut.cmv"), "-o", output}, 1, "cut.cmv: incomplete movie: holds 2 of its 3 frames"},
-      {{"export", dir.Path("text.cmv"), "-o", output}, 1, "text.cmv: not a chunk movie"},
-      {{"export", dir.Path("none.cmv"), "-o", output}, 1, "none.cmv: no such file"},
-      {{"export", dir.Path("empty.cmv"), "--repeat-delay", "0", "-o", output}, 1, "nothing to show"},
+      {{"export", dir.Path("cut.cmv"), "-o", output}, 255, "cut.cmv: incomplete movie: holds 2 of its 3 frames"},
+      {{"export", dir.Path("text.cmv"), "-o", output}, 255, "text.cmv: not a chunk movie"},
+      {{"export", dir.Path("none.cmv"), "-o", output}, 255, "none.cmv: no such file"},
+      {{"export", dir.Path("empty.cmv"), "--repeat-delay", "0", "-o", output}, 255, "nothing to show"},
   };
   for (const Case& c : cases) {
     const CliRun run = RunCli(c.Words);

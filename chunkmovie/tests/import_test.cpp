@@ -294,17 +294,17 @@ TEST_F(Import, BadInputIsNamedWithItsCauseAndLeavesNoOutput) {
     int Code;
     std::string Err;
   } cases[] = {
-      {{In("missing.mp4")}, 1, "chunkmovie: " + In("missing.mp4") + ": no such file\n"},
+      {{In("missing.mp4")}, 255, "chunkmovie: " + In("missing.mp4") + ": no such file\n"},
       {{In("text.txt")},
-       1,
+       255,
        "chunkmovie: " + In("text.txt") + ": not a picture or video that can be read (no decoder knows it)\n"},
-      {{In("sound.wav")}, 1, "chunkmovie: " + In("sound.wav") + ": no video stream (is it an audio file?)\n"},
-      {{"http://127.0.0.1:9/clip.mp4"}, 1, "only files are read, not network addresses\n"},
-      {{media->Root().string()}, 1, "chunkmovie: " + media->Root().string() + ": is a folder, not a file\n"},
-      {{In("rose.png"), In("missing.png")}, 1, "chunkmovie: " + In("missing.png") + ": no such file\n"},
-      {{In("clip.mp4"), "--start", "5"}, 1, ": no frames to write (is --start past the end of the video?)\n"},
+      {{In("sound.wav")}, 255, "chunkmovie: " + In("sound.wav") + ": no video stream (is it an audio file?)\n"},
+      {{"http://127.0.0.1:9/clip.mp4"}, 255, "only files are read, not network addresses\n"},
+      {{media->Root().string()}, 255, "chunkmovie: " + media->Root().string() + ": is a folder, not a file\n"},
+      {{In("rose.png"), In("missing.png")}, 255, "chunkmovie: " + In("missing.png") + ": no such file\n"},
+      {{In("clip.mp4"), "--start", "5"}, 255, ": no frames to write (is --start past the end of the video?)\n"},
       {{In("clip.mp4"), "-s", "1x1", "-r", "40000"},
-       1,
+       255,
        "chunkmovie: " + In("clip.mp4") +
            ": more than 65535 frames, the most a movie holds (try --frames, --duration or a lower --rate)\n"},
       {{In("clip.mp4"), "--size", "0x50"},

@@ -57,7 +57,7 @@ TEST(MovieInfo, BadMoviesAreNamedWithTheirFault) {
     const std::string name = dir.Path(c.Name);
     WriteFile(name, c.Content);
     const CliRun run = RunCli({"info", name});
-    EXPECT_EQ(run.Code, 1) << c.Name;
+    EXPECT_EQ(run.Code, 255) << c.Name;
     EXPECT_TRUE(run.Err.starts_with("chunkmovie: " + dir.Path(c.Err))) << run.Err;
     if (!c.Out.empty()) {
       EXPECT_TRUE(Contains(run.Out, c.Out)) << run.Out;
@@ -80,7 +80,7 @@ TEST(MovieInfo, EveryFileIsReportedAndOneBadFileFailsTheRun) {
   ScratchDir dir;
   WriteFile(dir.Path("good.cmv"), MovieBytes(1, 1, 1, {{1}}));
   const CliRun run = RunCli({"info", dir.Path("missing.cmv"), dir.Path("good.cmv"), dir.Path("folder/")});
-  EXPECT_EQ(run.Code, 1);
+  EXPECT_EQ(run.Code, 255);
   EXPECT_TRUE(Contains(run.Out, dir.Path("good.cmv") + ": chunk movie")) << run.Out;
   EXPECT_TRUE(Contains(run.Err, "chunkmovie: " + dir.Path("missing.cmv") + ": no such file\n")) << run.Err;
 }
@@ -92,7 +92,7 @@ TEST(MovieInfo, QuietKeepsOnlyTheErrors) {
   EXPECT_EQ(good.Code, 0);
   EXPECT_EQ(good.Out + good.Err, "");
   const CliRun bad = RunCli({"info", "--quiet", dir.Path("none.cmv")});
-  EXPECT_EQ(bad.Code, 1);
+  EXPECT_EQ(bad.Code, 255);
   EXPECT_EQ(bad.Out, "");
   EXPECT_EQ(bad.Err, "chunkmovie: " + dir.Path("none.cmv") + ": no such file\n");
 }
@@ -100,7 +100,7 @@ TEST(MovieInfo, QuietKeepsOnlyTheErrors) {
 TEST(MovieInfo, AFolderIsNotAMovie) {
   ScratchDir dir;
   const CliRun run = RunCli({"info", dir.Root().string()});
-  EXPECT_EQ(run.Code, 1);
+  EXPECT_EQ(run.Code, 255);
   EXPECT_EQ(run.Err, "chunkmovie: " + dir.Root().string() + ": is a folder, not a file\n");
 }
 

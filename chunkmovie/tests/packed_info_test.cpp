@@ -35,7 +35,7 @@ TEST_F(PackedInfo, ACutRecordIsNamed) {
   cut.pop_back();
   WriteFile(dir.Path("cut.pmv"), cut);
   const CliRun run = RunCli({"info", "-s", "6x3", dir.Path("cut.pmv")});
-  EXPECT_EQ(run.Code, 1);
+  EXPECT_EQ(run.Code, 255);
   EXPECT_TRUE(Contains(run.Out, "records:    2, then a cut record\n")) << run.Out;
   EXPECT_TRUE(Contains(run.Err, dir.Path("cut.pmv") + ": the file ends inside the mask of record 3")) << run.Err;
 }
@@ -47,7 +47,7 @@ TEST_F(PackedInfo, NeedsAFrameSizeOfEightChunksOrMore) {
   };
   for (const auto& [arguments, message] : cases) {
     const CliRun run = RunCli(arguments);
-    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Code, 255);
     EXPECT_TRUE(Contains(run.Err, message)) << run.Err;
   }
   // A file of no known kind, without a size, is not guessed at.

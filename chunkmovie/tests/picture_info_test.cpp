@@ -35,15 +35,15 @@ TEST(PictureInfo, WhatFrameforgeMakesOfAPicture) {
       {"good.pcx", good, 0, "  size:       40x30 pixels\n  header:     version 5, 8 bits a pixel, 1 colour plane", ""},
       {"colours.pcx", Picture(10, 10, 200), 0, "  above 15:   100 of 100 pixels",
        "warning: " + dir.Path("colours.pcx") + ": most pixels are above 15 and become level 0"},
-      {"v3.pcx", Changed(good, 1, 3), 1, "refuses it with code 33 (Invalid PCX file format): version 3, not 5",
+      {"v3.pcx", Changed(good, 1, 3), 255, "refuses it with code 33 (Invalid PCX file format): version 3, not 5",
        "chunkmovie: " + dir.Path("v3.pcx") + ": frameforge refuses it with code 33"},
-      {"planes.pcx", Changed(good, 65, 3), 1, "code 33 (Invalid PCX file format): 3 colour planes, not 1", "code 33"},
-      {"marker.pcx", Changed(good, good.size() - 769, 0), 1,
+      {"planes.pcx", Changed(good, 65, 3), 255, "code 33 (Invalid PCX file format): 3 colour planes, not 1", "code 33"},
+      {"marker.pcx", Changed(good, good.size() - 769, 0), 255,
        "code 34 (Invalid PCX file palette): no palette marker (12) 769 bytes before the end", "code 34"},
-      {"wide.pcx", Picture(300, 4, 1), 1,
+      {"wide.pcx", Picture(300, 4, 1), 255,
        "code 255 (Invalid PCX size): a movie is 1 to 255 chunks wide and 1 to 200 high", "code 255"},
-      {"tall.pcx", Picture(4, 201, 1), 1, "code 33 (Invalid PCX file format): more than 200 lines", "code 33"},
-      {"short.pcx", Bytes{10, 5, 1, 8}, 1, "code 33 (Invalid PCX file format): shorter than a PCX header (4 bytes)",
+      {"tall.pcx", Picture(4, 201, 1), 255, "code 33 (Invalid PCX file format): more than 200 lines", "code 33"},
+      {"short.pcx", Bytes{10, 5, 1, 8}, 255, "code 33 (Invalid PCX file format): shorter than a PCX header (4 bytes)",
        "code 33"},
   };
   for (const auto& c : cases) {
@@ -67,7 +67,7 @@ TEST(PictureInfo, PicturesOfImageMagick) {
   ASSERT_TRUE(RunShell("convert rose: " + Quoted(dir.Path("rose.pcx"))));
   ASSERT_TRUE(RunShell("convert rose: -type palette " + Quoted(dir.Path("palette.pcx"))));
   const CliRun planes = RunCli({"info", dir.Path("rose.pcx")});
-  EXPECT_EQ(planes.Code, 1);
+  EXPECT_EQ(planes.Code, 255);
   EXPECT_TRUE(Contains(planes.Err, "code 33 (Invalid PCX file format): 3 colour planes, not 1")) << planes.Err;
   const CliRun palette = RunCli({"info", dir.Path("palette.pcx")});
   EXPECT_EQ(palette.Code, 0) << "frameforge takes it, if not as the user meant";

@@ -87,7 +87,7 @@ TEST(Unpack, AFileCutInsideARecordIsNamedWithItsFrameAndTheFramesBeforeAreKept) 
   WriteFile(dir.Path("bench02.pmv"), second);
   const CliRun run = RunCli({"unpack", dir.Path("bench01.pmv"), dir.Path("bench02.pmv"), dir.Path("bench03.pmv"),
                              "--size", "16x4", "-o", dir.Path("back.cmv")});
-  EXPECT_EQ(run.Code, 1);
+  EXPECT_EQ(run.Code, 255);
   EXPECT_EQ(run.Err, "chunkmovie: " + dir.Path("bench02.pmv") +
                          ": the file ends inside the levels of frame 9 (the 4th record of this file): not a whole "
                          "record for 16x4 frames (is --size right?); the 8 frames before it are in " +
@@ -114,7 +114,7 @@ TEST(Unpack, BadCommandLinesAndMissingFilesWriteNothing) {
       {{"unpack", dir.Path("a.pmv"), "--size", "7x1", "-o", output}, 2, "fewer than 8 chunks"},
       {{"unpack", dir.Path("a.pmv"), "--size", "8x1"}, 2, "no output given"},
       {{"unpack", "--size", "8x1", "-o", output}, 2, "no packed movie given"},
-      {{"unpack", dir.Path("a.pmv"), dir.Path("b.pmv"), "--size", "8x1", "-o", output}, 1, "b.pmv: no such file"},
+      {{"unpack", dir.Path("a.pmv"), dir.Path("b.pmv"), "--size", "8x1", "-o", output}, 255, "b.pmv: no such file"},
   };
   for (const Case& c : cases) {
     const CliRun run = RunCli(c.Words);
