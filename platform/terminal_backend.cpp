@@ -167,20 +167,26 @@ void TerminalBackend::Write(const std::string& bytes) {
 // While the terminal's answers are late, what it sends is read here and the
 // answers are taken out, so that only typed bytes count as a key.
 void TerminalBackend::ReadAnswers() {
+  bool ended = false;  // the terminal hung up: no answer will come, and its end is a key
   for (;;) {
     pollfd ready{input_, POLLIN, 0};
-    if (::poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) break;
+    if (::poll(&ready, 1, 0) <= 0) break;
+    if ((ready.revents & POLLIN) == 0) {
+      ended = true;
+      break;
+    }
     char bytes[256];
     const ssize_t got = ::read(input_, bytes, sizeof bytes);
+    if (got == 0) ended = true;
     if (got <= 0) break;
     const bool hadPart = answers_.PartAnswer();
     answers_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)));
     if (!hadPart && answers_.PartAnswer()) partAnswerSince_ = std::chrono::steady_clock::now();
   }
-  if (answers_.PartAnswer() && std::chrono::steady_clock::now() - partAnswerSince_ > EscapeKeyWait) {
+  if (ended || (answers_.PartAnswer() && std::chrono::steady_clock::now() - partAnswerSince_ > EscapeKeyWait)) {
     answers_.GiveUpPart();
   }
-  if (answers_.Answers().Attributes && !answers_.PartAnswer()) answersAwaited_ = false;
+  if (ended || (answers_.Answers().Attributes && !answers_.PartAnswer())) answersAwaited_ = false;
 }
 
 bool TerminalBackend::KeyAvailable() {

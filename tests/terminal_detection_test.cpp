@@ -84,12 +84,19 @@ class FakeTerminal {
   ~FakeTerminal() {
     stop_ = true;
     if (reader_.joinable()) reader_.join();
-    ::close(master_);
+    if (master_ >= 0) ::close(master_);
     ::close(slave_);
   }
   bool Ok() const { return ok_; }
   int Slave() const { return slave_; }
   void Type(std::string_view bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
+  // The terminal goes away (its window closed).
+  void HangUp() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    ::close(master_);
+    master_ = -1;
+  }
   void Resize(unsigned short columns, unsigned short rows) {
     winsize size{rows, columns, 0, 0};
     ::ioctl(master_, TIOCSWINSZ, &size);
@@ -224,6 +231,18 @@ TEST(Detection, AnEscapeKeyWhileAnswersAreLateIsAKey) {
   std::this_thread::sleep_for(30ms);
   EXPECT_FALSE(backend.KeyAvailable());  // it may still become an answer
   std::this_thread::sleep_for(150ms);
+  EXPECT_TRUE(backend.KeyAvailable());
+  backend.LeaveGraphics();
+}
+
+// A terminal that goes away before it answered ends the wait for keys.
+TEST(Detection, ATerminalThatHangsUpIsAKey) {
+  FakeTerminal terminal("");
+  ASSERT_TRUE(terminal.Ok());
+  TerminalBackend backend(terminal.Slave(), terminal.Slave(), std::nullopt);
+  backend.EnterGraphics();
+  EXPECT_FALSE(backend.KeyAvailable());
+  terminal.HangUp();
   EXPECT_TRUE(backend.KeyAvailable());
   backend.LeaveGraphics();
 }
