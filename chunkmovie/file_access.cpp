@@ -18,7 +18,7 @@ std::string WhyNotReadable(const std::string& name) {
   if (name.empty()) return "empty file name";
   if (!std::filesystem::exists(status)) return "no such file";
   if (std::filesystem::is_directory(status)) return "is a folder, not a file";
-  if (::access(name.c_str(), R_OK) != 0) return std::strerror(errno);
+  if (::access(name.c_str(), R_OK) != 0) return errno == EACCES ? "permission denied" : std::strerror(errno);
   return "cannot be opened";
 }
 

@@ -84,7 +84,8 @@ void ReportMovie(const std::string& name, CommandStreams& streams) {
     text += " in the header, " + std::to_string(movie.WholeFrames) + " whole in the file (incomplete)\n";
   }
   text += "  bytes:      " + std::to_string(movie.FileBytes) + " (a 14-byte header and " +
-          std::to_string(header.FrameCount) + " frames of " + std::to_string(frameBytes) + ")";
+          std::to_string(header.FrameCount) + (header.FrameCount == 1 ? " frame of " : " frames of ") +
+          std::to_string(frameBytes) + ")";
   if (movie.FileBytes > expectedBytes) {
     text += ", " + std::to_string(movie.FileBytes - expectedBytes) + " more after the last frame (never read)";
   }

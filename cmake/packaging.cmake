@@ -11,6 +11,11 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Chunk movies are small animations whose frames are grids of chunks, each a brightness level from 0 to 15. "
   "frameforge builds a movie from PCX pictures, chunkplay plays it in a window or in the terminal, "
   "deltapress packs it into delta-coded PMV files and framesplit writes its frames as PCX pictures.")
+if(TARGET chunkmovie)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION
+    " chunkmovie makes a movie of any picture or video, tells what a file holds, writes a movie as a GIF, "
+    "an animated PNG or a video, and turns PMV files back into a movie.")
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -73,7 +73,10 @@ TEST(MovieInfo, BytesAfterTheLastFrameAreNotAFault) {
   WriteFile(name, bytes);
   const CliRun run = RunCli({"info", name});
   EXPECT_EQ(run.Code, 0);
-  EXPECT_TRUE(Contains(run.Out, ", 3 more after the last frame (never read)")) << run.Out;
+  EXPECT_TRUE(Contains(run.Out,
+                       "bytes:      19 (a 14-byte header and 1 frame of 2), 3 more after the last frame "
+                       "(never read)"))
+      << run.Out;
 }
 
 TEST(MovieInfo, EveryFileIsReportedAndOneBadFileFailsTheRun) {

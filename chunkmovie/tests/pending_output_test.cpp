@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "chunkmovie/command_failure.h"
@@ -35,6 +36,23 @@ TEST(PendingOutput, DroppedLeavesNothingAndKeepsAnOldFile) {
   }
   EXPECT_EQ(ReadFile(name), Bytes{9});
   EXPECT_EQ(EntriesIn(dir), 1u);
+}
+
+TEST(PendingOutput, ABreakRemovesTheTemporaryFileAndKeepsAnOldFile) {
+  ScratchDir dir;
+  const std::string name = dir.Path("movie.cmv");
+  WriteFile(name, {9});
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          PendingOutput output(name);
+          WriteFile(output.TemporaryName(), {1, 2, 3});
+          std::raise(signal);
+        },
+        ::testing::KilledBySignal(signal), "");
+    EXPECT_EQ(ReadFile(name), Bytes{9}) << signal;
+    EXPECT_EQ(EntriesIn(dir), 1u) << "the temporary file is gone after signal " << signal;
+  }
 }
 
 TEST(PendingOutput, ReplacesAnOldFileOnCommit) {
