@@ -40,3 +40,12 @@ void WithFileLayer(const std::string& name, const std::function<void()>& work) {
     throw CommandFailure(name, cause);
   }
 }
+
+void RefuseOutputAmongInputs(const std::string& output, const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs) {
+    std::error_code error;
+    if (std::filesystem::equivalent(input, output, error)) {
+      throw UsageFailure("the output '" + output + "' is also an input; give the new file another name");
+    }
+  }
+}

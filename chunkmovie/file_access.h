@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "lib/file_io.h"
 
@@ -14,3 +15,7 @@ BinaryFile OpenInputFile(const std::string& name);
 // Runs work on the named file, turning an end raised by the file layer (a
 // short read, a full disk) into a CommandFailure about that file.
 void WithFileLayer(const std::string& name, const std::function<void()>& work);
+
+// Refuses a command line whose output names one of its inputs: the finished
+// output would replace that input.
+void RefuseOutputAmongInputs(const std::string& output, const std::vector<std::string>& inputs);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "chunkmovie/command_failure.h"
+#include "chunkmovie/file_access.h"
 #include "chunkmovie/help_screen.h"
 #include "chunkmovie/import_pipeline.h"
 #include "chunkmovie/level_mapping.h"
@@ -71,6 +72,7 @@ ImportSettings ReadSettings(const ParsedOptions& options) {
   const std::optional<std::string> output = options.Value("output");
   if (!output || output->empty()) throw UsageFailure("no output given (add -o OUTPUT.cmv)");
   settings.Output = *output;
+  RefuseOutputAmongInputs(settings.Output, settings.Inputs);
   if (auto text = options.Value("size")) settings.Size = ParseFrameSize("size", *text);
   if (auto text = options.Value("fit")) settings.Fit = static_cast<FitMode>(ParseChoice("fit", *text, FitModeNames));
   if (auto text = options.Value("rate")) settings.Timing.Rate = ParsePositive("rate", *text);

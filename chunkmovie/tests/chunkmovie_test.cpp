@@ -4,6 +4,7 @@
 
 #include "chunkmovie/subcommands.h"
 #include "chunkmovie/tests/tool_files.h"
+#include "tests/pcx_pictures.h"
 
 namespace {
 
@@ -53,6 +54,31 @@ TEST(Chunkmovie, WrongCommandLinesGoToStandardErrorWithCodeTwo) {
     EXPECT_EQ(run.Code, 2) << message;
     EXPECT_EQ(run.Err, message);
     EXPECT_EQ(run.Out, "");
+  }
+}
+
+TEST(Chunkmovie, AnOutputThatNamesAnInputIsRefusedAndTheInputKept) {
+  ScratchDir dir;
+  const Bytes picture = PcxFileBytes(PlainPcx(FilledPixels(8, 2, 5), 8, 2));
+  const Bytes movie = MovieBytes(1, 8, 1, {{1, 2, 3, 4, 5, 6, 7, 8}});
+  const auto sameFile = [&](const std::string& name) { return dir.Root().string() + "/./" + name; };
+  const struct {
+    std::string Input;
+    Bytes Content;
+    Arguments Line;
+  } cases[] = {
+      {"title.pcx", picture, {"import", dir.Path("title.pcx"), "-o", dir.Path("title.pcx")}},
+      {"title.pcx", picture, {"import", dir.Path("title.pcx"), "-o", sameFile("title.pcx")}},
+      {"clip.pmv", movie, {"unpack", dir.Path("clip.pmv"), "--size", "8x1", "-o", sameFile("clip.pmv")}},
+      {"clip.gif", movie, {"export", dir.Path("clip.gif"), "-o", dir.Path("clip.gif")}},
+  };
+  for (const auto& c : cases) {
+    const std::string input = dir.Path(c.Input);
+    WriteFile(input, c.Content);
+    const CliRun run = RunCli(c.Line);
+    EXPECT_EQ(run.Code, 2) << c.Line[0] << " " << c.Line.back() << ": " << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "' is also an input")) << run.Err;
+    EXPECT_EQ(ReadFile(input), c.Content) << c.Line[0];
   }
 }
 
