@@ -1,5 +1,6 @@
 #include "chunkmovie/command_streams.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,11 @@ class StandardStreams final : public CommandStreams {
   void Out(std::string_view text) override { WriteAll(STDOUT_FILENO, text); }
   void Err(std::string_view text) override { WriteAll(STDERR_FILENO, text); }
   bool ErrIsTerminal() override { return ::isatty(STDERR_FILENO) == 1; }
+  std::size_t ErrColumns() override {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+    return size.ws_col;
+  }
 };
 
 }  // namespace

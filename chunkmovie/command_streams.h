@@ -3,6 +3,7 @@
 // (info reports), standard error for errors, warnings and the progress bar.
 // The tests give it a pair of strings instead of the process's streams.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@ class CommandStreams {
   virtual void Err(std::string_view text) = 0;
   // A progress bar is drawn only on a terminal, never into a pipe or a log.
   virtual bool ErrIsTerminal() = 0;
+  // The terminal's width, so that a progress line never wraps; 80 when unknown.
+  virtual std::size_t ErrColumns() = 0;
 };
 
 // The process's standard output and standard error.
@@ -25,7 +28,9 @@ class CapturedStreams final : public CommandStreams {
   void Out(std::string_view text) override { out += text; }
   void Err(std::string_view text) override { err += text; }
   bool ErrIsTerminal() override { return terminal; }
+  std::size_t ErrColumns() override { return columns; }
   std::string out;
   std::string err;
   bool terminal = false;
+  std::size_t columns = 80;
 };

@@ -65,7 +65,9 @@ void ProgressBar::Update(std::uint64_t done) {
   lastDraw_ = now;
   state_.ElapsedSeconds = std::chrono::duration<double>(now - start_).count();
   std::string line(EraseLine);
-  line += ProgressLine(state_, LineWidth);
+  // One column short of the terminal's width, so that the cursor never wraps to a new line.
+  const std::size_t columns = streams_.ErrColumns();
+  line += ProgressLine(state_, std::min(LineWidth, columns > 1 ? columns - 1 : 1));
   streams_.Err(line);
   drawn_ = true;
 }

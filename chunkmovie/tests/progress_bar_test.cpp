@@ -40,4 +40,23 @@ TEST(ProgressBar, DrawsOnlyOnATerminalAndNotWhenQuiet) {
   }
 }
 
+TEST(ProgressBar, FitsANarrowTerminal) {
+  for (std::size_t columns : {1u, 12u, 40u, 200u}) {
+    CapturedStreams streams;
+    streams.terminal = true;
+    streams.columns = columns;
+    {
+      ProgressBar bar(streams, false);
+      bar.SetTotal(3000);
+      bar.Update(1455);
+    }
+    const std::string erase = "\r\x1b[K";
+    ASSERT_TRUE(streams.err.starts_with(erase));
+    const std::string line = streams.err.substr(erase.size(), streams.err.size() - 2 * erase.size());
+    EXPECT_FALSE(line.empty());
+    EXPECT_LT(line.size(), std::max<std::size_t>(columns, 2)) << "a line that fills the terminal wraps: " << line;
+    EXPECT_LE(line.size(), 79u);
+  }
+}
+
 }  // namespace
