@@ -1,6 +1,7 @@
 #include "chunkmovie/chunkmovie.h"
 
 #include <algorithm>
+#include <csignal>
 #include <new>
 
 #include "chunkmovie/subcommands.h"
@@ -82,4 +83,8 @@ int RunChunkmovie(const Arguments& arguments, CommandStreams& streams) {
     return ExitBadUsage;
   }
   return RunSubcommand(*subcommand, Arguments(arguments.begin() + 1, arguments.end()), streams);
+}
+
+void TakeFailedWritesAsErrors() {
+  for (int signal : {SIGXFSZ, SIGPIPE}) std::signal(signal, SIG_IGN);
 }

@@ -8,3 +8,8 @@
 
 // Runs one command line (without the program name); returns the exit code.
 int RunChunkmovie(const Arguments& arguments, CommandStreams& streams);
+
+// For the process: a write past the file-size limit or into a closed pipe
+// fails and is reported (the output's temporary file removed) instead of a
+// signal ending the process halfway through a file.
+void TakeFailedWritesAsErrors();

@@ -1,3 +1,6 @@
 #include "chunkmovie/chunkmovie.h"
 
-int main(int argc, char** argv) { return RunChunkmovie(ArgumentsFromMain(argc, argv), *MakeStandardStreams()); }
+int main(int argc, char** argv) {
+  TakeFailedWritesAsErrors();
+  return RunChunkmovie(ArgumentsFromMain(argc, argv), *MakeStandardStreams());
+}

@@ -1,6 +1,10 @@
 #include "chunkmovie/chunkmovie.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "chunkmovie/subcommands.h"
 #include "chunkmovie/tests/tool_files.h"
@@ -80,6 +84,38 @@ TEST(Chunkmovie, AnOutputThatNamesAnInputIsRefusedAndTheInputKept) {
     EXPECT_TRUE(Contains(run.Err, "' is also an input")) << run.Err;
     EXPECT_EQ(ReadFile(input), c.Content) << c.Line[0];
   }
+}
+
+// The exit code of a shell command run by bash.
+int ShellCode(const std::string& command) {
+  const int status = std::system(("bash -c " + Quoted(command) + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ChunkmovieProgram, AFailedWriteIsAnErrorAndLeavesNoFile) {
+  ScratchDir dir;
+  const std::string program = Quoted(CHUNKMOVIE_BINARY_DIR "/bin/chunkmovie");
+  const std::string movie = dir.Path("m.cmv");
+  std::vector<Bytes> frames;
+  std::uint32_t noise = 12345;  // frames that compress badly, so every output is large
+  for (int i = 0; i < 20; ++i) {
+    Bytes frame(4000);
+    for (std::uint8_t& level : frame) level = static_cast<std::uint8_t>((noise = noise * 1103515245u + 12345u) >> 28);
+    frames.push_back(frame);
+  }
+  WriteFile(movie, MovieBytes(20, 80, 50, frames));
+  const std::string picture = dir.Path("p.pcx");
+  WriteFile(picture, PcxFileBytes(PlainPcx(FilledPixels(80, 50, 7), 80, 50)));
+  // bash counts ulimit -f in kilobytes: 2 KB, less than any of these outputs.
+  const std::pair<std::string, std::string> jobs[] = {{"export " + Quoted(movie), "m.gif"},
+                                                      {"export " + Quoted(movie), "m.mp4"},
+                                                      {"import " + Quoted(picture), "p.cmv"}};
+  for (const auto& [job, output] : jobs) {
+    EXPECT_EQ(ShellCode("ulimit -f 2; " + program + " " + job + " -o " + Quoted(dir.Path(output))), 255) << output;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), {}), 2) << "only the inputs are left";
+  // A reader that is gone before the report is written: the report is lost, the run still ends with 0.
+  EXPECT_EQ(ShellCode("(sleep 0.2; exec " + program + " info " + Quoted(movie) + ") | true; exit ${PIPESTATUS[0]}"), 0);
 }
 
 }  // namespace
