@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "chunkmovie/command_failure.h"
@@ -51,6 +52,11 @@ bool NamedPacked(const std::string& name) {
 // a packed movie has no signature, so it goes by its name or by --size.
 FileKind KindOf(const std::string& name, bool sizeGiven) {
   BinaryFile file = OpenInputFile(name);
+  // The kind is read from the first bytes and the report opens the file again, which a pipe cannot give twice.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(name, error)) {
+    throw CommandFailure(name, "not a regular file (info reads a file twice, so not from a pipe or a device)");
+  }
   char start[MovieSignature.size()] = {};
   std::size_t got = 0;
   WithFileLayer(name, [&] { got = file.ReadUpTo(start, sizeof start); });

@@ -1,5 +1,6 @@
 // chunkmovie info on chunk movies.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "chunkmovie/tests/tool_files.h"
 
@@ -63,6 +64,20 @@ TEST(MovieInfo, BadMoviesAreNamedWithTheirFault) {
       EXPECT_TRUE(Contains(run.Out, c.Out)) << run.Out;
     }
   }
+}
+
+TEST(MovieInfo, APipeIsRefusedRatherThanMisread) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const Bytes movie = MovieBytes(1, 2, 1, {{4, 5}});
+  ASSERT_EQ(::write(ends[1], movie.data(), movie.size()), static_cast<ssize_t>(movie.size()));
+  ::close(ends[1]);
+  const std::string name = "/dev/fd/" + std::to_string(ends[0]);
+  const CliRun run = RunCli({"info", name});
+  ::close(ends[0]);
+  EXPECT_EQ(run.Code, 255);
+  EXPECT_EQ(run.Out, "") << "no report of what was not read";
+  EXPECT_TRUE(Contains(run.Err, name + ": not a regular file")) << run.Err;
 }
 
 TEST(MovieInfo, BytesAfterTheLastFrameAreNotAFault) {
