@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "chunkmovie/command_failure.h"
@@ -81,6 +82,9 @@ mode_t NewFileMode() {
 
 PendingOutput::PendingOutput(std::string finalName) : finalName_(std::move(finalName)) {
   if (finalName_.empty() || finalName_.back() == '/') throw CommandFailure(finalName_, "not a file name");
+  // Found now rather than at the rename, after all the work.
+  std::error_code error;
+  if (std::filesystem::is_directory(finalName_, error)) throw CommandFailure(finalName_, "is a folder, not a file");
   InstallSignalCleanup();
   std::string pattern = FolderOf(finalName_) + "." + BaseOf(finalName_) + ".part-XXXXXX";
   const int descriptor = ::mkstemp(pattern.data());

@@ -12,9 +12,11 @@ extern "C" {
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "chunkmovie/command_failure.h"
+#include "lib/chunk_movie.h"
 
 namespace {
 
@@ -45,12 +47,22 @@ bool IsPictureDemuxer(const AVInputFormat& format) {
   return name == "image2" || name.ends_with("_pipe");
 }
 
+bool StartsAsAMovie(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  std::string start(MovieSignature.size(), '\0');
+  file.read(start.data(), static_cast<std::streamsize>(start.size()));
+  return file && start == MovieSignature;
+}
+
 std::string OpenFailure(const std::string& name, int error) {
   std::error_code ignored;
   if (std::filesystem::is_directory(name, ignored)) return "is a folder, not a file";
   if (name.find("://") != std::string::npos) return "only files are read, not network addresses";
   if (error == AVERROR(ENOENT)) return "no such file";
   if (error == AVERROR(EACCES)) return "permission denied";
+  if (error == AVERROR_INVALIDDATA && StartsAsAMovie(name)) {
+    return "a chunk movie already (chunkplay plays it; chunkmovie export makes a GIF or a video of it)";
+  }
   if (error == AVERROR_INVALIDDATA) return "not a picture or video that can be read (no decoder knows it)";
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(error, text, sizeof text);

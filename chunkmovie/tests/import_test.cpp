@@ -299,6 +299,7 @@ TEST_F(Import, BadInputIsNamedWithItsCauseAndLeavesNoOutput) {
        255,
        "chunkmovie: " + In("text.txt") + ": not a picture or video that can be read (no decoder knows it)\n"},
       {{In("sound.wav")}, 255, "chunkmovie: " + In("sound.wav") + ": no video stream (is it an audio file?)\n"},
+      {{In("made.cmv")}, 255, "chunkmovie: " + In("made.cmv") + ": a chunk movie already (chunkplay plays it"},
       {{"http://127.0.0.1:9/clip.mp4"}, 255, "only files are read, not network addresses\n"},
       {{media->Root().string()}, 255, "chunkmovie: " + media->Root().string() + ": is a folder, not a file\n"},
       {{In("rose.png"), In("missing.png")}, 255, "chunkmovie: " + In("missing.png") + ": no such file\n"},
@@ -319,6 +320,7 @@ TEST_F(Import, BadInputIsNamedWithItsCauseAndLeavesNoOutput) {
       {{In("clip.mp4"), "--dither", "random"}, 2, "takes none, ordered or diffusion, not 'random'"},
       {{In("clip.mp4"), "--size", "80x201", "--pictures", "p"}, 2, "frameforge takes pictures of at most 200 lines"},
   };
+  WriteFile(In("made.cmv"), MovieBytes(1, 2, 1, {{3, 4}}));
   for (const auto& c : cases) {
     ScratchDir dir;
     WriteFile(dir.Path("m.cmv"), {1, 2, 3});  // an old movie of that name stays as it was

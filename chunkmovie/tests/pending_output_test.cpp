@@ -65,6 +65,20 @@ TEST(PendingOutput, ReplacesAnOldFileOnCommit) {
   EXPECT_EQ(ReadFile(name), Bytes{4});
 }
 
+TEST(PendingOutput, AFolderOfTheOutputsNameIsRefusedAtOnce) {
+  ScratchDir dir;
+  const std::string name = dir.Path("movie.cmv");
+  std::filesystem::create_directory(name);
+  try {
+    PendingOutput output(name);
+    ADD_FAILURE() << "a folder taken as the output";
+  } catch (const CommandFailure& failure) {
+    EXPECT_EQ(failure.Subject, name);
+    EXPECT_STREQ(failure.what(), "is a folder, not a file");
+  }
+  EXPECT_EQ(EntriesIn(dir), 1u) << "no temporary file beside it";
+}
+
 TEST(PendingOutput, AFolderThatIsNotThereIsNamed) {
   ScratchDir dir;
   const std::string name = dir.Path("missing/movie.cmv");
