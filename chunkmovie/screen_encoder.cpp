@@ -125,6 +125,10 @@ class Muxer {
     if (made < 0) job.Fail("cannot make the file", made);
   }
   ~Muxer() {
+    // A run that failed after the header: the trailer lets the muxer let go of
+    // what it holds (the GIF muxer keeps the last picture back); the file is
+    // removed after, so what it writes does not matter.
+    if (started_ && !finished_) av_write_trailer(format_);
     if (format_->pb != nullptr) avio_closep(&format_->pb);
     avformat_free_context(format_);
   }
@@ -159,6 +163,7 @@ class Muxer {
     result = avformat_write_header(format_, &options);
     av_dict_free(&options);
     if (result < 0) job_.Fail("cannot write", result);
+    started_ = true;
     from_ = codec.time_base;
   }
 
@@ -178,6 +183,7 @@ class Muxer {
       av_reduce(&seconds.num, &seconds.den, lastDuration * RetraceTime.num, RetraceTime.den, 65535);
       av_opt_set_q(format_->priv_data, "final_delay", seconds, 0);
     }
+    finished_ = true;
     int result = av_write_trailer(format_);
     if (result < 0) job_.Fail("cannot write", result);
     result = avio_closep(&format_->pb);
@@ -189,6 +195,8 @@ class Muxer {
   AVFormatContext* format_ = nullptr;
   AVStream* stream_ = nullptr;
   AVRational from_{1, 1};
+  bool started_ = false;   // the header is written
+  bool finished_ = false;  // the trailer was tried
 };
 
 // Screens into the encoder's frames, scaled straight into the frame; for a
