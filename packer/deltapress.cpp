@@ -60,10 +60,10 @@ void Pack(const Arguments& parameters) {
     // Written as they are: a break waiting now is taken at its own frame below.
     if (!steps.empty()) CurrentPlatform().WriteConsole(steps);
   };
-  // A read of a pipe can wait, and a break that comes meanwhile halts it: the
-  // records held go out first (below), so the console shows the same steps
-  // before the break as if each had been written at once.
-  RecordOutput output(OutputBufferBytes, [&](std::size_t records) {
+  // A read of a pipe can wait, and a break that comes meanwhile is shown at
+  // once, ahead of the steps of any record held: from a pipe, every record
+  // goes out at once.
+  RecordOutput output(input.IsRegularFile() ? OutputBufferBytes : 0, [&](std::size_t records) {
     recordsOut += records;
     showSteps();
   });

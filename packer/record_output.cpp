@@ -8,12 +8,8 @@
 namespace {
 
 // A record held longer than this goes out with the next, so that a slow input
-// still shows its progress as it goes.
+// (a pipe fed frame by frame) still shows its progress as it goes.
 constexpr std::chrono::milliseconds LongestHold{100};
-// A record that came this long after the one before had to wait for its frame
-// (a pipe fed frame by frame): the input, not the writing, sets the pace, so it
-// goes out at once with those held.
-constexpr std::chrono::milliseconds SlowRecord{20};
 
 }  // namespace
 
@@ -30,14 +26,13 @@ void RecordOutput::Start(BinaryFile file) {
 
 void RecordOutput::Add(const std::uint8_t* mask, std::size_t maskBytes, const std::uint8_t* levels,
                        std::size_t levelBytes) {
-  const auto now = std::chrono::steady_clock::now();
-  const bool slow = now - lastAdded_ >= SlowRecord;
-  lastAdded_ = now;
-  if (recordEnds_.empty()) firstHeld_ = now;
+  if (recordEnds_.empty()) firstHeld_ = std::chrono::steady_clock::now();
   bytes_.insert(bytes_.end(), mask, mask + maskBytes);
   bytes_.insert(bytes_.end(), levels, levels + levelBytes);
   recordEnds_.push_back(bytes_.size());
-  if (bytes_.size() >= limit_ || slow || now - firstHeld_ >= LongestHold) Flush();
+  if (bytes_.size() >= limit_ || std::chrono::steady_clock::now() - firstHeld_ >= LongestHold) {
+    Flush();
+  }
 }
 
 void RecordOutput::Flush() {

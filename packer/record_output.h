@@ -47,5 +47,4 @@ class RecordOutput {
   std::vector<std::size_t> recordEnds_;  // the end of every record held, in bytes_
   std::uint64_t fileBytes_ = 0;          // bytes put on the file before those held
   std::chrono::steady_clock::time_point firstHeld_;
-  std::chrono::steady_clock::time_point lastAdded_;
 };

@@ -134,15 +134,16 @@ TEST(FramePacker, AFileEndingInsideABatchHandsOutTheFramesBeforeTheCut) {
 // and spinner steps before a cut inside a batch are out when it ends with 100.
 TEST(FramePacker, DeltaPressOnALargeShortMovieWritesTheRecordsBeforeTheCut) {
   const std::size_t chunks = Chunks(255, 255);
-  const std::vector<Bytes> frames = RandomFrames(40, chunks);
-  const Bytes movie = MovieBytes(40, 255, 255, frames);
+  // 26 MB: over the size from which the tool packs with worker threads.
+  const std::vector<Bytes> frames = RandomFrames(400, chunks);
+  const Bytes movie = MovieBytes(400, 255, 255, frames);
   ScratchDir dir;
-  const std::size_t framesWhole = 37;
+  const std::size_t framesWhole = 397;
   WriteFile(dir.Path("M.CMV"),
             Bytes(movie.begin(), movie.begin() + static_cast<long>(MovieHeaderBytes + framesWhole * chunks + 100)));
   const ToolRun run = RunTool(RunDeltaPress, {dir.Path("M.CMV")});
   EXPECT_EQ(run.ExitCode, 100);
-  EXPECT_EQ(run.Console, "Frames quantity: 40\nX size: 255\nY size: 255\nPacking movie...  " +
+  EXPECT_EQ(run.Console, "Frames quantity: 400\nX size: 255\nY size: 255\nPacking movie...  " +
                              SpinnerTurns(framesWhole) + "\nError 100: Disk read error\n");
   std::vector<Bytes> expected;
   for (std::size_t f = 0; f < framesWhole; ++f) expected.push_back(AsPacked(frames[f]));
