@@ -2,10 +2,10 @@
 # (/D0 /B0: a new frame at every retrace) on a pseudo-terminal of 160x50 cells
 # of 8x16 pixels, against mpv --vo=tct showing the very same 320x200 screens
 # as a video at the same rate on a terminal of the same size. Each side runs
-# 5 seconds, by turns, 3 pairs; the CPU (user and system, a share of one
+# 3 seconds, by turns, 7 pairs; the CPU (user and system, a share of one
 # core) and the bytes written per second are the medians of the pairs.
-term_seconds=5
-term_pairs=3
+term_seconds=3
+term_pairs=7
 
 if ! command -v mpv >/dev/null; then
   row "chunkplay in a 160x50 terminal vs mpv --vo=tct" "-" "-" "-" "skipped: needs mpv"
@@ -21,7 +21,7 @@ on_terminal() {
   echo "$(echo "scale=2; 100 * $cpu / $ran" | bc -l) $(echo "$bytes / $ran" | bc)"
 }
 
-median3() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
+median_of() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
 
 for mode in kitty sixel braille blocks; do
   ours_cpu=() ours_bytes=() peer_cpu=() peer_bytes=()
@@ -33,8 +33,8 @@ for mode in kitty sixel braille blocks; do
       "$WORK/terminal.y4m")
     peer_cpu+=("$cpu") peer_bytes+=("$bytes")
   done
-  oc=$(median3 "${ours_cpu[@]}") pc=$(median3 "${peer_cpu[@]}")
-  ob=$(median3 "${ours_bytes[@]}") pb=$(median3 "${peer_bytes[@]}")
+  oc=$(median_of "${ours_cpu[@]}") pc=$(median_of "${peer_cpu[@]}")
+  ob=$(median_of "${ours_bytes[@]}") pb=$(median_of "${peer_bytes[@]}")
   row "chunkplay $mode, 160x50 terminal, 70 fps, vs mpv --vo=tct: CPU % of a core" "$oc" "$pc" "$(ratio "$oc" "$pc")" "<= 0.3"
   row "chunkplay $mode, 160x50 terminal, 70 fps, vs mpv --vo=tct: bytes per second" "$ob" "$pb" "$(ratio "$ob" "$pb")" "<= 0.3"
   printf -v "term_cpu_$mode" '%s' "$oc"
