@@ -44,7 +44,7 @@ int RunSubcommand(const Subcommand& subcommand, const Arguments& arguments, Comm
   try {
     return subcommand.Run(arguments, streams);
   } catch (const UsageFailure& failure) {
-    streams.Err("chunkmovie " + name + ": " + failure.what() + " (see 'chunkmovie " + name + " --help')\n");
+    WriteMessage(streams, "chunkmovie " + name + ": " + failure.what() + " (see 'chunkmovie " + name + " --help')");
     return failure.Code;
   } catch (const CommandFailure& failure) {
     ReportFailure(failure, streams);
@@ -52,10 +52,10 @@ int RunSubcommand(const Subcommand& subcommand, const Arguments& arguments, Comm
   } catch (const ProgramHalt& halt) {
     // An end raised by the library where no file was at hand to name.
     std::string cause(ErrorMessage(halt.Code).value_or(ExitReportModule().ErrorDetail));
-    streams.Err("chunkmovie " + name + ": " + cause + "\n");
+    WriteMessage(streams, "chunkmovie " + name + ": " + cause);
     return ExitFailed;
   } catch (const std::bad_alloc&) {
-    streams.Err("chunkmovie " + name + ": out of memory\n");
+    WriteMessage(streams, "chunkmovie " + name + ": out of memory");
     return ExitFailed;
   }
 }
@@ -79,7 +79,7 @@ int RunChunkmovie(const Arguments& arguments, CommandStreams& streams) {
   const Subcommand* subcommand = FindSubcommand(arguments[0]);
   if (subcommand == nullptr) {
     const std::string what = arguments[0].starts_with("-") ? "unknown option" : "no subcommand";
-    streams.Err("chunkmovie: " + what + " '" + arguments[0] + "' (see 'chunkmovie --help')\n");
+    WriteMessage(streams, "chunkmovie: " + what + " '" + arguments[0] + "' (see 'chunkmovie --help')");
     return ExitBadUsage;
   }
   return RunSubcommand(*subcommand, Arguments(arguments.begin() + 1, arguments.end()), streams);

@@ -1,7 +1,7 @@
 #pragma once
 // How a chunkmovie run fails: an exception carried up to RunChunkmovie, which
-// prints it once as "chunkmovie: SUBJECT: CAUSE" (SUBJECT is usually a file)
-// and ends with its code. Nothing is printed where the failure happens.
+// prints it once as "chunkmovie: SUBJECT: CAUSE" (SUBJECT is usually a file,
+// its control bytes shown in caret form) and ends with its code. Nothing is printed where the failure happens.
 
 #include <stdexcept>
 #include <string>

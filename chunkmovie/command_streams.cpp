@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+
+#include "lib/visible_text.h"
 
 namespace {
 
@@ -30,5 +33,7 @@ class StandardStreams final : public CommandStreams {
 };
 
 }  // namespace
+
+void WriteMessage(CommandStreams& streams, std::string_view line) { streams.Err(VisibleText(line) + "\n"); }
 
 std::unique_ptr<CommandStreams> MakeStandardStreams() { return std::make_unique<StandardStreams>(); }

@@ -19,6 +19,12 @@ class CommandStreams {
   virtual std::size_t ErrColumns() = 0;
 };
 
+// One line of words for the user on standard error (an error, a warning, a
+// note), ended here with a newline. Such a line quotes file names and text
+// from outside, so every control byte in it is shown in caret form ("^[") and
+// none can move the cursor or send the terminal a command.
+void WriteMessage(CommandStreams& streams, std::string_view line);
+
 // The process's standard output and standard error.
 std::unique_ptr<CommandStreams> MakeStandardStreams();
 

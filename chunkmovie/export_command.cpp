@@ -66,9 +66,9 @@ ViewerRules RulesFrom(const ParsedOptions& options) {
 // A GIF counts hundredths, and browsers slow down frames of less than two to a tenth.
 void WarnOfShortGifFrames(const ViewerRules& rules, CommandStreams& streams) {
   if (rules.Timing.FrameDelay != 0) return;
-  streams.Err(
-      "chunkmovie export: warning: frames of one retrace (--delay 0) last 0.014 s; "
-      "browsers show GIF frames of under 0.02 s at 0.1 s (a video keeps the pace)\n");
+  WriteMessage(streams,
+               "chunkmovie export: warning: frames of one retrace (--delay 0) last 0.014 s; "
+               "browsers show GIF frames of under 0.02 s at 0.1 s (a video keeps the pace)");
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ std::string Summary(const ImportSettings& settings, std::uint64_t frames) {
   std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(frames) / DefaultFrameRate);
   return settings.Output + ": " + std::to_string(frames) + (frames == 1 ? " frame of " : " frames of ") +
          std::to_string(settings.Size.Columns) + "x" + std::to_string(settings.Size.Rows) + " chunks, " + seconds +
-         " s at the viewer's pace\n";
+         " s at the viewer's pace";
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ int RunImport(const Arguments& arguments, CommandStreams& streams) {
   std::optional<PictureWriter> pictures;
   if (settings.Pictures) pictures.emplace(*settings.Pictures, settings.Size);
   if (!settings.Quiet && (settings.Size.Columns > ShownColumns || settings.Size.Rows > ShownRows)) {
-    streams.Err("chunkmovie: warning: the viewer shows only the top-left 80x50 chunks of a larger movie\n");
+    WriteMessage(streams, "chunkmovie: warning: the viewer shows only the top-left 80x50 chunks of a larger movie");
   }
 
   LevelCurve curve = settings.Curve;
@@ -145,6 +145,6 @@ int RunImport(const Arguments& arguments, CommandStreams& streams) {
   if (frames == 0) throw CommandFailure(settings.Output, "no frames to write (is --start past the end of the video?)");
   if (pictures) pictures->Finish();
   movie.Finish(static_cast<std::uint16_t>(frames));
-  if (!settings.Quiet) streams.Err(Summary(settings, frames));
+  if (!settings.Quiet) WriteMessage(streams, Summary(settings, frames));
   return ExitDone;
 }

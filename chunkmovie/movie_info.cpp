@@ -9,6 +9,7 @@
 #include "chunkmovie/level_histogram.h"
 #include "chunkmovie/viewer_facts.h"
 #include "lib/chunk_movie.h"
+#include "lib/visible_text.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void ReportMovie(const std::string& name, CommandStreams& streams) {
   const std::uint64_t expectedBytes = MovieHeaderBytes + header.FrameCount * frameBytes;
   const bool complete = movie.WholeFrames == header.FrameCount;
 
-  std::string text = name + ": chunk movie\n";
+  std::string text = VisibleText(name) + ": chunk movie\n";
   text += "  size:       " + std::to_string(header.XSize) + "x" + std::to_string(header.YSize) + " chunks";
   if (header.XSize > ShownColumns || header.YSize > ShownRows) text += " (the viewer shows its top-left 80x50)";
   text += "\n  frames:     " + std::to_string(header.FrameCount);

@@ -4,6 +4,7 @@
 
 #include "chunkmovie/command_failure.h"
 #include "chunkmovie/file_access.h"
+#include "lib/visible_text.h"
 #include "packer/packed_movie_reader.h"
 
 void ReportPacked(const std::string& name, FrameSize size, CommandStreams& streams) {
@@ -22,7 +23,7 @@ void ReportPacked(const std::string& name, FrameSize size, CommandStreams& strea
     while ((end = reader.ReadOnto(frame.data())) == RecordEnd::Whole) ++records;
   });
 
-  std::string text = name + ": packed movie, read as frames of " + std::to_string(size.Columns) + "x" +
+  std::string text = VisibleText(name) + ": packed movie, read as frames of " + std::to_string(size.Columns) + "x" +
                      std::to_string(size.Rows) + " chunks\n";
   text += "  records:    " + std::to_string(records);
   text += end == RecordEnd::EndOfFile ? ", the file ends on a record boundary\n" : ", then a cut record\n";

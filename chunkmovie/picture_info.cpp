@@ -9,6 +9,7 @@
 #include "lib/display.h"
 #include "lib/exit_report.h"
 #include "lib/pcx_reader.h"
+#include "lib/visible_text.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void ReportPicture(const std::string& name, CommandStreams& streams, bool quiet)
   const int width = static_cast<std::uint16_t>(PcxWordAt(b.data(), PcxXmaxAt) - PcxWordAt(b.data(), PcxXminAt) + 1);
   const int height = static_cast<std::uint16_t>(PcxWordAt(b.data(), PcxYmaxAt) - PcxWordAt(b.data(), PcxYminAt) + 1);
 
-  std::string text = name + ": PCX picture\n";
+  std::string text = VisibleText(name) + ": PCX picture\n";
   if (facts.Whole) {
     text += "  size:       " + std::to_string(width) + "x" + std::to_string(height) + " pixels\n";
     text += "  header:     version " + std::to_string(b[PcxVersionAt]) + ", " + std::to_string(b[PcxBitsPerPixelAt]) +
@@ -102,8 +103,8 @@ void ReportPicture(const std::string& name, CommandStreams& streams, bool quiet)
   text += "  levels:\n" + FormatHistogram(values, "    ");
   streams.Out(text);
   if (!quiet && 2 * above > values.Total()) {
-    streams.Err("chunkmovie: warning: " + name +
-                ": most pixels are above 15 and become level 0: the picture holds colours, not levels (try "
-                "'chunkmovie import' for pictures of any kind)\n");
+    WriteMessage(streams, "chunkmovie: warning: " + name +
+                              ": most pixels are above 15 and become level 0: the picture holds colours, not levels "
+                              "(try 'chunkmovie import' for pictures of any kind)");
   }
 }

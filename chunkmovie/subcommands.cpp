@@ -23,5 +23,5 @@ std::span<const Subcommand> Subcommands() { return SubcommandTable; }
 void ReportFailure(const CommandFailure& failure, CommandStreams& streams) {
   std::string line = "chunkmovie: ";
   if (!failure.Subject.empty()) line += failure.Subject + ": ";
-  streams.Err(line + failure.what() + "\n");
+  WriteMessage(streams, line + failure.what());
 }

@@ -134,8 +134,8 @@ int RunUnpack(const Arguments& arguments, CommandStreams& streams) {
   progress.Finish();
   pending.Commit();
   if (chunks % 8 != 0 && !quiet) {
-    streams.Err("chunkmovie unpack: note: a PMV file does not store the last " + std::to_string(chunks % 8) +
-                " chunks of every " + sizeText + " frame; they are 0 in " + *output + "\n");
+    WriteMessage(streams, "chunkmovie unpack: note: a PMV file does not store the last " + std::to_string(chunks % 8) +
+                              " chunks of every " + sizeText + " frame; they are 0 in " + *output);
   }
   if (failure) throw *failure;
   return ExitDone;

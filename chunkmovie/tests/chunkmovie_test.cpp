@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -83,6 +84,49 @@ TEST(Chunkmovie, AnOutputThatNamesAnInputIsRefusedAndTheInputKept) {
     EXPECT_EQ(run.Code, 2) << c.Line[0] << " " << c.Line.back() << ": " << run.Err;
     EXPECT_TRUE(Contains(run.Err, "' is also an input")) << run.Err;
     EXPECT_EQ(ReadFile(input), c.Content) << c.Line[0];
+  }
+}
+
+// A name that would set the terminal's title and clear its screen if its bytes reached it.
+TEST(Chunkmovie, OutsideTextIsShownWithItsControlBytesInCaretForm) {
+  ScratchDir dir;
+  const std::string odd = "x\x1b]0;t\a\x1b[2J\x7f";
+  const std::string shown = "x^[]0;t^G^[[2J^?";
+  const std::string cut = dir.Path(odd + ".cmv");
+  Bytes cutBytes = MovieBytes(2, 8, 1, {Bytes(8, 1), Bytes(8, 2)});
+  cutBytes.pop_back();
+  WriteFile(cut, cutBytes);
+  const std::string colours = dir.Path(odd + ".pcx");
+  WriteFile(colours, PcxFileBytes(PlainPcx(FilledPixels(8, 2, 200), 8, 2)));
+  const std::string levels = dir.Path("levels.pcx");
+  WriteFile(levels, PcxFileBytes(PlainPcx(FilledPixels(8, 2, 5), 8, 2)));
+  const std::string packed = dir.Path(odd + ".pmv");
+  WriteFile(packed, {});
+  const struct {
+    std::string What;
+    Arguments Line;
+  } cases[] = {
+      {"an error naming a missing file", {"info", dir.Path(odd + "gone.cmv")}},
+      {"info's report of a movie and its error", {"info", cut}},
+      {"info's report of a picture and its warning", {"info", colours}},
+      {"info's report of a packed movie", {"info", "--size", "8x1", packed}},
+      {"an unknown subcommand", {odd}},
+      {"an option's value", {"info", "--size", odd, cut}},
+      {"an unknown option", {"info", "--" + odd}},
+      {"unpack's note naming its output", {"unpack", packed, "--size", "9x1", "-o", dir.Path(odd + "back.cmv")}},
+      {"import's summary naming its output", {"import", levels, "-o", dir.Path(odd + "new.cmv")}},
+  };
+  const auto controlBytes = [](const std::string& text) {
+    return std::count_if(text.begin(), text.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return (byte < 32 && byte != '\n') || byte == 127;
+    });
+  };
+  for (const auto& c : cases) {
+    const CliRun run = RunCli(c.Line);
+    EXPECT_TRUE(Contains(run.Out + run.Err, shown)) << c.What << ":\n" << run.Out << run.Err;
+    EXPECT_EQ(controlBytes(run.Out), 0) << c.What;
+    EXPECT_EQ(controlBytes(run.Err), 0) << c.What;
   }
 }
 
