@@ -7,7 +7,10 @@ PixelFit FitPixels(const TerminalSize& size) {
   if (size.CellWidth <= 0 || size.CellHeight <= 0) return fit;
   const int across = size.Columns * size.CellWidth;
   const int down = (size.Rows - 1) * size.CellHeight;
-  fit.Scale = std::max(0, std::min(across / ScreenWidth, down / 240));
+  int scale = std::min(across / ScreenWidth, down / 240);
+  if (size.ImageWidth > 0) scale = std::min(scale, size.ImageWidth / ScreenWidth);
+  if (size.ImageHeight > 0) scale = std::min(scale, size.ImageHeight / 240);
+  fit.Scale = std::max(0, scale);
   if (fit.Scale == 0) return fit;
   fit.Width = ScreenWidth * fit.Scale;
   fit.Height = 240 * fit.Scale;

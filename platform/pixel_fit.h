@@ -1,6 +1,7 @@
 #pragma once
 // Where a graphics protocol's picture lands: the 320x200 screen enlarged by
-// whole pixels to 4:3, as large as the terminal allows. Across, every screen
+// whole pixels to 4:3, as large as the terminal allows: within its window,
+// and no larger than the largest image it draws. Across, every screen
 // pixel becomes Scale device pixels; down, the 200 rows fill 240 x Scale
 // device rows, each screen row taking the device rows whose centre falls on
 // it (Scale x 6/5 on average), so every device pixel shows exactly one screen

@@ -94,6 +94,14 @@ void AnswerReader::Understand(std::string_view sequence) {
       answers_.CellHeight = numbers[1];
       answers_.CellWidth = numbers[2];
     }
+  } else if (final == 'S' && parameters.starts_with('?')) {
+    // A graphics attribute: item, status (0 when read), value. An error
+    // status has no value; it is an answer all the same.
+    const std::vector<int> numbers = Numbers(parameters.substr(1));
+    if (numbers.size() == 4 && numbers[0] == 2 && numbers[1] == 0 && numbers[2] > 0 && numbers[3] > 0) {
+      answers_.SixelWidth = numbers[2];
+      answers_.SixelHeight = numbers[3];
+    }
   } else {
     keyTyped_ = true;  // a key that sends a sequence (an arrow, a function key)
   }

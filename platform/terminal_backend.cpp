@@ -21,6 +21,10 @@ constexpr std::chrono::milliseconds EscapeKeyWait{100};
 // terminal tells none.
 constexpr int AssumedCellWidth = 8, AssumedCellHeight = 16;
 
+// The largest sixel image to assume when the terminal tells none, xterm's
+// default: a larger image is not drawn at all.
+constexpr int AssumedSixelWidth = 1000, AssumedSixelHeight = 1000;
+
 bool IsPixelMode(TerminalMode mode) { return mode == TerminalMode::Kitty || mode == TerminalMode::Sixel; }
 
 std::unique_ptr<TerminalPainter> MakePainter(TerminalMode mode) {
@@ -95,6 +99,12 @@ TerminalSize TerminalBackend::CurrentSize() const {
     const bool named = askedMode_.has_value();
     size.CellWidth = told.CellWidth > 0 ? told.CellWidth : named ? AssumedCellWidth : 0;
     size.CellHeight = told.CellHeight > 0 ? told.CellHeight : named ? AssumedCellHeight : 0;
+  }
+  if (mode_ == TerminalMode::Sixel) {
+    const TerminalAnswers& told = answers_.Answers();
+    const bool toldLargest = told.SixelWidth > 0 && told.SixelHeight > 0;
+    size.ImageWidth = toldLargest ? told.SixelWidth : AssumedSixelWidth;
+    size.ImageHeight = toldLargest ? told.SixelHeight : AssumedSixelHeight;
   }
   return size;
 }

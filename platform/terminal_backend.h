@@ -4,11 +4,12 @@
 // without echo (signals stay on, so Ctrl-C still breaks). The first time, the
 // terminal is asked which graphics protocol it speaks (CHUNKMOVIE_TERMINAL
 // decides instead when set): kitty's or sixel show the screen's own pixels,
-// enlarged by whole pixels to 4:3; otherwise text cells show it: braille
-// dots, one a pixel, where the terminal has 160x50 cells for them, else grey
-// half blocks (and so too where a terminal is too small for the pixels). Each
-// picture writes only what changed since the one before. Text mode puts back
-// the saved terminal settings and the normal screen.
+// enlarged by whole pixels to 4:3 (sixel no larger than the terminal says it
+// draws, or 1000x1000 where it does not say); otherwise text cells show it:
+// braille dots, one a pixel, where the terminal has 160x50 cells for them,
+// else grey half blocks (and so too where a terminal is too small for the
+// pixels). Each picture writes only what changed since the one before. Text
+// mode puts back the saved terminal settings and the normal screen.
 
 #include <termios.h>
 

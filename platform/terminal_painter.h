@@ -12,10 +12,12 @@
 
 #include "platform/platform.h"
 
-// The terminal's size in cells, and one cell's size in pixels (0 when unknown).
+// The terminal's size in cells, one cell's size in pixels (0 when unknown),
+// and the largest image it draws in pixels (0: as large as the window).
 struct TerminalSize {
   int Columns = 80, Rows = 24;
   int CellWidth = 0, CellHeight = 0;
+  int ImageWidth = 0, ImageHeight = 0;
   friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 

@@ -27,6 +27,7 @@ struct AnswerCase {
   bool Kitty, Sixel, Attributes;
   int CellWidth, CellHeight;
   bool KeyTyped, PartAnswer;
+  int SixelWidth = 0, SixelHeight = 0;
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.Name; }
@@ -48,6 +49,8 @@ TEST_P(Answers, AreToldApartFromKeys) {
     EXPECT_EQ(told.Attributes, c.Attributes);
     EXPECT_EQ(told.CellWidth, c.CellWidth);
     EXPECT_EQ(told.CellHeight, c.CellHeight);
+    EXPECT_EQ(told.SixelWidth, c.SixelWidth);
+    EXPECT_EQ(told.SixelHeight, c.SixelHeight);
     EXPECT_EQ(reader.KeyTyped(), c.KeyTyped);
     EXPECT_EQ(reader.PartAnswer(), c.PartAnswer);
   }
@@ -60,6 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"ProtocolRefused", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62c", false, false, true, 0, 0, false,
                    false},
         AnswerCase{"SixelAndCellSize", "\x1b[6;20;10t\x1b[?63;1;2;4;6c", false, true, true, 10, 20, false, false},
+        AnswerCase{"LargestSixelImage", "\x1b[?2;0;2000;1500S\x1b[?63;4c", false, true, true, 0, 0, false, false, 2000,
+                   1500},
+        // An error status carries no size; the answer is no key all the same.
+        AnswerCase{"LargestSixelImageRefused", "\x1b[?2;3S\x1b[?63;4c", false, true, true, 0, 0, false, false},
         AnswerCase{"FortyIsNotFour", "\x1b[?62;40;44c", false, false, true, 0, 0, false, false},
         AnswerCase{"NoAnswerYet", "", false, false, false, 0, 0, false, false},
         AnswerCase{"AnswerBegun", "\x1b[?6", false, false, false, 0, 0, false, true},
@@ -180,6 +187,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DetectionCase{"GraphicsProtocol", "\x1b_Gi=31;OK\x1b\\\x1b[?62;4c", 100, 40, TerminalMode::Kitty,
                                   "\x1b_Ga=T"},
                     DetectionCase{"Sixel", "\x1b[?62;4;22c", 100, 40, TerminalMode::Sixel, "\x1bP9;1q"},
+                    // 1400x980 pixels hold 1280x960 where the terminal draws sixel images that large; one that
+                    // does not say, or cannot, is taken to draw 1000x1000 at most, as a common default.
+                    DetectionCase{"SixelLargestImageTold", "\x1b[?2;0;2000;2000S\x1b[?62;4c", 140, 50,
+                                  TerminalMode::Sixel, "\x1bP9;1q\"1;1;1280;960#"},
+                    DetectionCase{"SixelLargestImageSmall", "\x1b[?2;0;1279;2000S\x1b[?62;4c", 140, 50,
+                                  TerminalMode::Sixel, "\x1bP9;1q\"1;1;960;720#"},
+                    DetectionCase{"SixelLargestImageUntold", "\x1b[?62;4c", 140, 50, TerminalMode::Sixel,
+                                  "\x1bP9;1q\"1;1;960;720#"},
+                    DetectionCase{"SixelLargestImageRefused", "\x1b[?2;3S\x1b[?62;4c", 140, 50, TerminalMode::Sixel,
+                                  "\x1bP9;1q\"1;1;960;720#"},
                     // Without pixels: braille where every pixel gets a dot, half blocks where not.
                     DetectionCase{"NoGraphics", "\x1b[?1;2c", 100, 40, TerminalMode::Blocks, "\x1b[0m\x1b[2J"},
                     DetectionCase{"NoGraphicsLarge", "\x1b[?1;2c", 160, 50, TerminalMode::Braille, "\x1b[0m\x1b[2J"},
@@ -244,6 +261,27 @@ TEST(Detection, ATerminalThatHangsUpIsAKey) {
   EXPECT_FALSE(backend.KeyAvailable());
   terminal.HangUp();
   EXPECT_TRUE(backend.KeyAvailable());
+  backend.LeaveGraphics();
+}
+
+// Sixel named by the user in a terminal that answers late: 1000x1000 at
+// most until it says it draws larger images, then the picture is drawn again
+// at the size it allows; its answer is no key.
+TEST(Detection, ALateLargestSixelImageEnlargesThePicture) {
+  FakeTerminal terminal("", 140, 50, 10, 20);
+  ASSERT_TRUE(terminal.Ok());
+  TerminalBackend backend(terminal.Slave(), terminal.Slave(), TerminalMode::Sixel);
+  backend.EnterGraphics();
+  std::vector<std::uint8_t> screen(ScreenBytes, 0);
+  backend.Present(screen.data(), DefaultVgaPalette());
+  EXPECT_NE(terminal.TakeWritten().find("\"1;1;960;720#"), std::string::npos);
+  EXPECT_FALSE(backend.NeedsRedraw());
+  terminal.Type("\x1b[?2;0;1280;960S\x1b[?62;4c");
+  std::this_thread::sleep_for(30ms);
+  EXPECT_FALSE(backend.KeyAvailable());
+  EXPECT_TRUE(backend.NeedsRedraw());
+  backend.Present(screen.data(), DefaultVgaPalette());
+  EXPECT_NE(terminal.TakeWritten().find("\"1;1;1280;960#"), std::string::npos);
   backend.LeaveGraphics();
 }
 

@@ -201,7 +201,14 @@ INSTANTIATE_TEST_SUITE_P(
                     PixelCase{{200, 60, 10, 20}, {4, 1280, 960, 36, 5, 10, 20}},  // rows limit
                     PixelCase{{160, 50, 6, 13}, {2, 640, 480, 26, 6, 6, 13}},     // cells of a bitmap font
                     PixelCase{{30, 10, 8, 16}, {}},                               // too small
-                    PixelCase{{160, 50, 0, 0}, {}}));                             // cell size unknown
+                    // 1284x975 pixels of 6x13 cells, and the largest image the terminal draws.
+                    PixelCase{{214, 75, 6, 13}, {4, 1280, 960, 0, 0, 6, 13}},
+                    PixelCase{{214, 75, 6, 13, 1000, 1000}, {3, 960, 720, 27, 9, 6, 13}},
+                    PixelCase{{214, 75, 6, 13, 1280, 960}, {4, 1280, 960, 0, 0, 6, 13}},
+                    PixelCase{{214, 75, 6, 13, 1279, 2000}, {3, 960, 720, 27, 9, 6, 13}},
+                    PixelCase{{214, 75, 6, 13, 2000, 959}, {3, 960, 720, 27, 9, 6, 13}},
+                    PixelCase{{100, 40, 10, 20, 319, 1000}, {}},  // not even the screen's own size
+                    PixelCase{{160, 50, 0, 0}, {}}));             // cell size unknown
 
 // Every device pixel of the picture against the screen pixel it shows. Across,
 // each screen pixel takes Scale device pixels. Down, each screen row must take
