@@ -1,6 +1,7 @@
 #include "chunkmovie/export_command.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "chunkmovie/command_failure.h"
@@ -90,6 +91,12 @@ int RunExport(const Arguments& arguments, CommandStreams& streams) {
 
   const std::string& name = options.Operands[0];
   OpenedMovie movie = OpenWholeMovie(name);
+  // Every pass reads the movie again from its first frame; a pipe gives its bytes once.
+  if (rules.Passes > 1 && movie.Header.FrameCount > 0 && !movie.File.IsRegularFile()) {
+    throw CommandFailure(name, "more than one pass (--passes " + std::to_string(rules.Passes) +
+                                   ") needs a movie file that can be read again, not a pipe or a device "
+                                   "(save the movie to a file first)");
+  }
   const PictureSize area = ShownArea(movie.Header, options.Has("crop"));
   if (area.Width == 0 || area.Height == 0) throw CommandFailure(name, "frames of no chunks: nothing to show");
   ScreenSequence screens(movie.File, movie.Header, rules);

@@ -2,10 +2,14 @@
 // itself, run on a fake screen, gives every picture and the retrace it came
 // at; the outputs are read back by readers of their own (Pillow for GIF and
 // PNG, ffmpeg for the videos) and compared picture by picture and in time.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -266,6 +270,42 @@ TEST(Export, ABadMovieOrCommandLineIsNamedAndLeavesNoOutput) {
     EXPECT_EQ(run.Code, c.Code) << c.Error;
     EXPECT_TRUE(Contains(run.Err, c.Error)) << run.Err;
     EXPECT_FALSE(FileExists(output)) << c.Error;
+  }
+}
+
+// A pipe gives its bytes once: one pass is written from it, more are refused
+// as soon as the header is read, before any output is made.
+TEST(Export, FromAPipeOnePassIsWrittenAndMoreAreRefusedAtOnce) {
+  ScratchDir dir;
+  const Bytes movie = MovieBytes(2, 2, 2, {{1, 2, 3, 4}, {5, 6, 7, 8}});
+  const struct {
+    unsigned Passes;
+    int Code;
+    std::string Error;
+    std::size_t LeftInPipe;
+  } cases[] = {
+      {1, 0, "", 0},
+      {2, 255, "pipe.cmv: more than one pass (--passes 2) needs a movie file that can be read again", 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Passes);
+    const std::string pipe = dir.Path("pipe.cmv"), output = dir.Path("out.gif");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // Held open by the test, so the tool's open finds a writer; the whole movie fits in the pipe.
+    const int end = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(end, 0);
+    ASSERT_EQ(::write(end, movie.data(), movie.size()), static_cast<ssize_t>(movie.size()));
+    const CliRun run = RunCli({"export", pipe, "--passes", std::to_string(c.Passes), "-o", output});
+    std::uint8_t rest[64];
+    const ssize_t left = ::read(end, rest, sizeof rest);
+    ::close(end);
+    ::unlink(pipe.c_str());
+    EXPECT_EQ(run.Code, c.Code) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, c.Error)) << run.Err;
+    EXPECT_EQ(left < 0 ? 0 : static_cast<std::size_t>(left), c.LeftInPipe) << "bytes of the movie never read";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), {}), c.Code == 0 ? 1 : 0)
+        << "the output, or nothing at all";
+    std::filesystem::remove(output);
   }
 }
 
