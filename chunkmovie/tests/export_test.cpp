@@ -45,16 +45,16 @@ std::vector<ViewerScreen> ViewerShows(const std::string& movie, const Arguments&
   return screens;
 }
 
-// The bundled sample, built by frameforge from its pictures.
-std::string SampleMovie(const ScratchDir& dir) {
+// The bundled sample, built by frameforge from its first `frames` pictures (it has 32).
+std::string SampleMovie(const ScratchDir& dir, int frames = 32) {
   std::string list;
-  for (int i = 0; i < 32; ++i) {
-    char name[32];
+  for (int i = 0; i < frames; ++i) {
+    char name[40];
     std::snprintf(name, sizeof name, "/samples/ball/ball%02d.pcx", i);
     list += std::string(CHUNKMOVIE_SOURCE_DIR) + name + "\n";
   }
   WriteTextFile(dir.Path("ball.dat"), list);
-  const std::string movie = dir.Path("ball.cmv");
+  const std::string movie = dir.Path("ball" + std::to_string(frames) + ".cmv");
   EXPECT_EQ(RunTool(RunFrameForge, {dir.Path("ball.dat"), movie}).ExitCode, 0);
   return movie;
 }
@@ -126,6 +126,7 @@ struct AnimationCase {
   Arguments ViewerOptions;  // as chunkplay takes them
   Arguments ExportOptions;  // the same in the long form
   unsigned Passes;
+  int Frames = 32;  // of the sample
 };
 
 const AnimationCase AnimationCases[] = {
@@ -134,16 +135,19 @@ const AnimationCase AnimationCases[] = {
     // 32 frames: every pass starts on row 0; with 3 passes of fast output the
     // older rows of one pass show through into the next only up to its clear.
     {"fast output over passes", {"/F", "/D0"}, {"--fast", "--delay", "0"}, 3},
+    // 31 frames: the row redrawn goes on from pass to pass, so the second pass
+    // starts on row 3 and the third on row 2, not on row 0.
+    {"fast output over passes of 31 frames", {"/F", "/D0"}, {"--fast", "--delay", "0"}, 3, 31},
 };
 
 // The GIF and the PNG hold every picture the viewer shows, and the viewer's times.
 void CheckAnimation(const std::string& extension, double allowedDriftMs) {
   if (std::string(PILLOW_PYTHON).empty()) GTEST_SKIP() << "no Python with Pillow";
   ScratchDir dir;
-  const std::string movie = SampleMovie(dir);
   for (const AnimationCase& c : AnimationCases) {
     SCOPED_TRACE(std::string(c.Name) + ", " + extension);
-    const std::vector<ViewerScreen> viewer = ViewerShows(movie, c.ViewerOptions, 32 * c.Passes);
+    const std::string movie = SampleMovie(dir, c.Frames);
+    const std::vector<ViewerScreen> viewer = ViewerShows(movie, c.ViewerOptions, c.Frames * c.Passes);
     const std::string output = dir.Path("ball" + extension);
     Arguments arguments{"export", movie, "--scale", "1", "--passes", std::to_string(c.Passes), "-o", output};
     arguments.insert(arguments.end(), c.ExportOptions.begin(), c.ExportOptions.end());
