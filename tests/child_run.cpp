@@ -62,7 +62,8 @@ ChildEnd RunInChild(const ChildTool& tool, const ChildSetup& setup) {
   if (input[0] >= 0) ::close(input[0]);
   if (setup.CloseOutput) ::close(output[0]);
 
-  std::size_t breaksSent = 0;
+  std::size_t breaksSent = 0;   // of setup.Breaks
+  bool breakAskedSent = false;  // the one setup.BreakWhen asks for
   Clock::time_point lastBreak = start;
   int status = 0;
   rusage usage{};
@@ -70,10 +71,13 @@ ChildEnd RunInChild(const ChildTool& tool, const ChildSetup& setup) {
     if (!setup.CloseOutput) Drain(output[0], end.Output);
     if (::wait4(child, &status, WNOHANG, &usage) == child) break;
     const Clock::time_point now = Clock::now();
-    if (breaksSent < setup.Breaks.size() && now - start >= setup.Breaks[breaksSent]) {
+    const bool breakDue = breaksSent < setup.Breaks.size() && now - start >= setup.Breaks[breaksSent];
+    const bool breakAsked = !breakAskedSent && setup.BreakWhen && setup.BreakWhen();
+    if (breakDue || breakAsked) {
       ::kill(child, SIGINT);
       lastBreak = now;
-      ++breaksSent;
+      if (breakDue) ++breaksSent;
+      if (breakAsked) breakAskedSent = true;
     }
     if (now - start > std::chrono::seconds(20)) {
       ::kill(child, SIGKILL);
@@ -91,7 +95,9 @@ ChildEnd RunInChild(const ChildTool& tool, const ChildSetup& setup) {
   if (WIFEXITED(status)) end.ExitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) end.Signal = WTERMSIG(status);
   end.WallSeconds = std::chrono::duration<double>(finish - start).count();
-  if (breaksSent > 0) end.SecondsAfterLastBreak = std::chrono::duration<double>(finish - lastBreak).count();
+  if (breaksSent > 0 || breakAskedSent) {
+    end.SecondsAfterLastBreak = std::chrono::duration<double>(finish - lastBreak).count();
+  }
   end.CpuSeconds = SecondsOf(usage.ru_utime) + SecondsOf(usage.ru_stime);
   return end;
 }

@@ -2,8 +2,8 @@
 // Runs a tool as a real process would be run: in a forked child, on the host
 // platform (no screen), with the signals at their defaults, its standard
 // input and output wired as the test asks, and breaks (SIGINT) sent at given
-// moments. The parent collects what the child printed, how it ended and how
-// much processor time it used.
+// moments or once the test says so. The parent collects what the child
+// printed, how it ended and how much processor time it used.
 
 #include <sys/resource.h>
 
@@ -20,6 +20,7 @@ struct ChildSetup {
   bool CloseOutput = false;         // standard output a pipe whose reading end is already closed
   rlim_t FileSizeLimit = RLIM_INFINITY;
   std::vector<std::chrono::milliseconds> Breaks;  // after the start, in order
+  std::function<bool()> BreakWhen;                // asked while the child runs: one break once it says yes
 };
 
 struct ChildEnd {

@@ -1,14 +1,24 @@
 #include "packer/deltapress.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <random>
+#include <thread>
+#include <utility>
 
+#include "lib/chunk_movie.h"
+#include "tests/child_run.h"
 #include "tests/console_text.h"
 #include "tests/pmv_decoder.h"
 #include "tests/test_files.h"
@@ -382,6 +392,158 @@ TEST(DeltaPress, ALargeMovieCutAnywhereKeepsTheRecordsBeforeTheCut) {
     }
   }
 }
+
+// The contents of every PMV file in the folder, in the order of their names.
+Bytes PackedFilesInOrder(const ScratchDir& dir) {
+  std::vector<std::filesystem::path> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Root())) {
+    if (entry.path().extension() == ".pmv") names.push_back(entry.path());
+  }
+  std::sort(names.begin(), names.end());
+  Bytes all;
+  for (const auto& name : names) all = Join(all, ReadFile(name.string()));
+  return all;
+}
+
+constexpr const char* BreakReport = "^C\n\nError: \n\n";
+
+struct FileBreakCase {
+  std::string Name;
+  Arguments Counts;        // frame counts after the input name
+  std::size_t BreakFrame;  // the frame being coded when the break comes
+};
+
+void PrintTo(const FileBreakCase& c, std::ostream* out) { *out << c.Name; }
+
+class BreakFromAFile : public testing::TestWithParam<FileBreakCase> {};
+
+// From a regular file the records wait for a large write. A break takes the
+// place of the step of the frame it came with: that frame's record and every
+// one before it go onto the file first, and the steps of all before it show
+// before the "^C", as when each record is written at once.
+TEST_P(BreakFromAFile, PutsTheHeldRecordsOnTheFileAndShowsTheirStepsBeforeTheReport) {
+  const FileBreakCase& c = GetParam();
+  const std::size_t chunks = 255 * 255;
+  // Records of about 24 KB: some forty go into the first write.
+  const std::vector<Bytes> frames = ChangingFrames(60, chunks, 2);
+  ScratchDir dir;
+  WriteFile(dir.Path("M.CMV"), MovieBytes(60, 255, 255, frames));
+  Arguments arguments{dir.Path("M.CMV")};
+  arguments.insert(arguments.end(), c.Counts.begin(), c.Counts.end());
+
+  // The tool looks for a break after coding each frame.
+  FakePlatform platform;
+  std::size_t looksWhilePacking = 0;
+  std::size_t stepsAtTheBreak = 0;
+  platform.breakWhen = [&] {
+    if (platform.console.find("Packing movie...  ") == std::string::npos) return false;
+    if (++looksWhilePacking < c.BreakFrame) return false;
+    stepsAtTheBreak = static_cast<std::size_t>(std::count(platform.console.begin(), platform.console.end(), '\b'));
+    return true;
+  };
+  const ToolRun run = RunTool(RunDeltaPress, arguments, platform);
+
+  EXPECT_EQ(run.ExitCode, 255);
+  EXPECT_EQ(run.Console, Header(60, 255, 255) + SpinnerTurns(c.BreakFrame - 1) + BreakReport);
+  EXPECT_LT(stepsAtTheBreak, c.BreakFrame - 1) << "no record was waiting for its write";
+  EXPECT_EQ(DecodePmv(PackedFilesInOrder(dir), chunks, c.BreakFrame),
+            Packed(std::vector<Bytes>(frames.begin(), frames.begin() + static_cast<long>(c.BreakFrame))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BreakFromAFile,
+                         testing::Values(FileBreakCase{"inside_the_first_write", {}, 10},
+                                         FileBreakCase{"after_the_first_write", {}, 50},
+                                         // File 01 is closed after frame 20, which writes its records.
+                                         FileBreakCase{"in_the_second_numbered_file", {"20"}, 30}),
+                         [](const testing::TestParamInfo<FileBreakCase>& info) { return info.param.Name; });
+
+// True once the tool has read every byte written into the pipe (false after five seconds).
+bool WaitUntilTaken(int pipe) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    int unread = 0;
+    if (::ioctl(pipe, FIONREAD, &unread) != 0) return false;
+    if (unread == 0) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+enum class PipeEnding { Break, FrameCut };
+
+struct SlowPipeCase {
+  std::string Name;
+  std::vector<std::size_t> Bursts;  // frames written together, a pause after each
+  PipeEnding Ending;                // then a break, or half a frame and the pipe's end
+};
+
+void PrintTo(const SlowPipeCase& c, std::ostream* out) { *out << c.Name; }
+
+class SlowPipe : public testing::TestWithParam<SlowPipeCase> {};
+
+// A program writing the movie into a pipe as it makes the frames, in bursts:
+// the tool, a real process, waits for each. However the run ends, the
+// console shows one step for every record on the file, all before the report.
+TEST_P(SlowPipe, EndsWithAStepForEveryRecordOnTheFileBeforeTheReport) {
+  const SlowPipeCase& c = GetParam();
+  constexpr std::size_t Chunks = 16 * 4;
+  const std::vector<Bytes> frames = ChangingFrames(10, Chunks, 3);
+  const Bytes movie = MovieBytes(10, 16, 4, frames);
+  ScratchDir dir;
+  const std::string fifo = dir.Path("movie.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Open for reading too, so that it opens at once and writing never meets a missing reader.
+  int pipe = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(pipe, 0);
+
+  std::size_t framesSent = 0;
+  bool eachBurstTaken = true;
+  std::atomic<bool> allTaken{false};
+  std::thread writer([&] {
+    std::size_t at = 0;
+    const auto send = [&](std::size_t end) {
+      const bool written = ::write(pipe, movie.data() + at, end - at) == static_cast<ssize_t>(end - at);
+      if (!written || !WaitUntilTaken(pipe)) eachBurstTaken = false;
+      at = end;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the tool waits for more meanwhile
+    };
+    for (const std::size_t burst : c.Bursts) {
+      framesSent += burst;
+      send(MovieHeaderBytes + framesSent * Chunks);
+    }
+    if (c.Ending == PipeEnding::FrameCut) {
+      send(at + Chunks / 2);
+      ::close(std::exchange(pipe, -1));
+    }
+    allTaken = true;
+  });
+  ChildSetup setup;
+  if (c.Ending == PipeEnding::Break) setup.BreakWhen = [&] { return allTaken.load(); };
+  const std::string output = dir.Path("OUT.PMV");
+  const ChildEnd end = RunInChild(
+      [&](Platform& platform) {
+        ::close(pipe);  // the writer's: only its end ends the pipe
+        return RunDeltaPress({fifo, output}, platform);
+      },
+      setup);
+  writer.join();
+  if (pipe >= 0) ::close(pipe);
+
+  ASSERT_TRUE(eachBurstTaken) << end.Output;
+  EXPECT_EQ(end.Signal, 0);
+  const std::string report = c.Ending == PipeEnding::Break ? BreakReport : "\nError 100: Disk read error\n";
+  EXPECT_EQ(end.ExitCode, c.Ending == PipeEnding::Break ? 255 : 100);
+  EXPECT_EQ(end.Output, Header(10, 16, 4) + SpinnerTurns(framesSent) + report);
+  EXPECT_EQ(DecodePmv(ReadFile(output), Chunks, framesSent),
+            Packed(std::vector<Bytes>(frames.begin(), frames.begin() + static_cast<long>(framesSent))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SlowPipe,
+                         testing::Values(SlowPipeCase{"break_after_single_frames", {1, 1, 1}, PipeEnding::Break},
+                                         SlowPipeCase{"break_after_bursts", {1, 3, 2}, PipeEnding::Break},
+                                         SlowPipeCase{"break_after_one_burst", {5}, PipeEnding::Break},
+                                         SlowPipeCase{"frame_cut_after_bursts", {2, 3}, PipeEnding::FrameCut}),
+                         [](const testing::TestParamInfo<SlowPipeCase>& info) { return info.param.Name; });
 
 TEST(DeltaPress, InputProblemsEndBeforeTheHeaderSummary) {
   ScratchDir dir;

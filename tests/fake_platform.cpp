@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
-bool FakePlatform::BreakPending() { return breakAtRetrace && RetraceCount() >= *breakAtRetrace; }
+bool FakePlatform::BreakPending() {
+  if (breakWhen && breakWhen()) {
+    breakWhen = nullptr;
+    breakAtRetrace = 0;  // pending from now until taken
+  }
+  return breakAtRetrace && RetraceCount() >= *breakAtRetrace;
+}
 
 void FakePlatform::VideoMemoryWritten() {
   EmulatedVga::VideoMemoryWritten();

@@ -3,6 +3,7 @@
 // keys and breaks, and a record of every picture copied onto video memory.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ class FakePlatform final : public EmulatedVga {
   std::optional<std::uint64_t> keyAtRetrace;
   // A break arrives once this many retraces have passed.
   std::optional<std::uint64_t> breakAtRetrace;
+  // Or once this says so: it is asked whenever the program looks for a break,
+  // until it has said yes.
+  std::function<bool()> breakWhen;
   // A run that waits this many retraces without a key gets one, and the test sees it.
   std::uint64_t retraceLimit = 200000;
   bool ranOutOfRetraces = false;
