@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "lib/exit_report.h"
@@ -239,6 +240,51 @@ TEST_F(PcxReaderTest, AnyTokenStreamDecodesAsTheRuleSays) {
     for (std::size_t i = 0; i < screen.size(); ++i) {
       ASSERT_EQ(screen[i], expected[i]) << "pixel " << i % ScreenWidth << "," << i / ScreenWidth;
     }
+  }
+}
+
+// Two pictures open at once share nothing: each gives its own size and its
+// own pixels and colours, whatever was read of the other in between.
+TEST_F(PcxReaderTest, TwoOpenPicturesAreEachReadFromTheirOwnFile) {
+  struct Picture {
+    int Width, Height;
+    Bytes Pixels;
+    PcxPicture File;
+  };
+  const auto make = [](int width, int height, int seed) {
+    Bytes pixels(static_cast<std::size_t>(width * height));
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * seed / 7 + seed);
+    PcxPicture file = PlainPcx(pixels, width, height);
+    for (std::size_t i = 0; i < file.Palette.size(); ++i) file.Palette[i] = static_cast<std::uint8_t>(i * seed);
+    return Picture{width, height, pixels, file};
+  };
+  const Picture pictures[] = {make(40, 20, 3), make(25, 30, 5)};
+  std::optional<OpenedPcx> opened[2];
+  for (int p = 0; p < 2; ++p) {
+    const std::string name = dir.Path("picture" + std::to_string(p) + ".pcx");
+    WriteFile(name, PcxFileBytes(pictures[p].File));
+    PcxOpening opening = OpenPcx(name);
+    ASSERT_EQ(opening.Code, PcxOk);
+    opened[p] = std::move(opening.Picture);
+  }
+  EXPECT_EQ(opened[1]->Height(), 30);
+  EXPECT_EQ(opened[0]->Width(), 40);
+  EXPECT_EQ(opened[1]->Width(), 25);
+  EXPECT_EQ(opened[0]->Height(), 20);
+
+  for (const int p : {1, 0}) {
+    SCOPED_TRACE("picture " + std::to_string(p));
+    const Picture& picture = pictures[p];
+    screen.fill(Untouched);
+    opened[p]->Load(screen, palette);
+    for (int y = 0; y < picture.Height + 1; ++y) {
+      for (int x = 0; x < picture.Width + 1; ++x) {
+        const bool inside = x < picture.Width && y < picture.Height;
+        ASSERT_EQ(Pixel(x, y), inside ? picture.Pixels[static_cast<std::size_t>(y * picture.Width + x)] : Untouched)
+            << x << "," << y;
+      }
+    }
+    for (std::size_t i = 0; i < palette.size(); ++i) ASSERT_EQ(palette[i], picture.File.Palette[i] >> 2) << i;
   }
 }
 
