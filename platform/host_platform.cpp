@@ -14,6 +14,9 @@
 
 namespace {
 
+// One for the whole program, not one per platform object: a signal handler
+// is given nothing but the signal's number, so program-wide state is all it
+// can reach.
 std::atomic<bool> breakArrived{false};
 
 void WriteUnchecked(std::string_view bytes) {
