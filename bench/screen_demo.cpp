@@ -2,17 +2,22 @@
 // bars and a chunk movie below it, drawn off screen and copied onto the
 // screen at every retrace, on whichever backend this run chose
 // (CHUNKMOVIE_SCREEN picks one). Ends after the given number of retraces
-// (default 350, five seconds) or at a key.
+// (default 350, five seconds) or at a key. With --screen it shows nothing and
+// only names the screen a run started the same way would show on: window,
+// terminal or none (the demo asks it before it plays).
 //   screen_demo [retraces]
+//   screen_demo --screen
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "bench/chunk_frames.h"
 #include "lib/console.h"
 #include "lib/display.h"
 #include "lib/exit_report.h"
 #include "lib/program_platform.h"
+#include "platform/chosen_backend.h"
 #include "platform/host_platform.h"
 
 namespace {
@@ -45,9 +50,19 @@ void RunDemo(long retraces) {
   ConsoleWrite("Shown " + std::to_string(shown) + " retraces");
 }
 
+const char* ScreenName(ScreenChoice screen) {
+  if (screen == ScreenChoice::Window) return "window";
+  if (screen == ScreenChoice::Terminal) return "terminal";
+  return "none";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--screen") {
+    const auto platform = MakeHostPlatform(ScreenChoice::None);
+    return RunProgram(*platform, [] { ConsoleWrite(ScreenName(ScreenOfARun(ScreenChoiceFromEnvironment()))); });
+  }
   const long retraces = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 350;
   const auto platform = MakeHostPlatform();
   return RunProgram(*platform, [&] { RunDemo(retraces); });

@@ -17,38 +17,61 @@ bool DisplayReachable() {
   return false;
 }
 
+// The order in which a run tries the screens, for a run and for the question
+// which screen a run would get alike. Each test is made only where its screen
+// is to be tried.
+template <typename WindowOpens, typename TerminalOpens>
+ScreenChoice Decide(ScreenChoice choice, WindowOpens windowOpens, TerminalOpens terminalOpens) {
+  const bool automatic = choice == ScreenChoice::Automatic;
+  if ((automatic && DisplayReachable()) || choice == ScreenChoice::Window) {
+    if (windowOpens()) return ScreenChoice::Window;
+    if (!automatic) return ScreenChoice::None;
+  }
+  if (choice == ScreenChoice::Terminal || (automatic && ::isatty(STDIN_FILENO))) {
+    return terminalOpens() ? ScreenChoice::Terminal : ScreenChoice::None;
+  }
+  return ScreenChoice::None;
+}
+
+// The controlling terminal, opened anew as pagers do, for the picture of a
+// run whose standard output is piped or redirected.
+OwnedFd OpenControllingTerminal() { return OwnedFd(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC)); }
+
 }  // namespace
 
 ChosenBackend::ChosenBackend(ScreenChoice choice) : choice_(choice) {}
 
 ScreenBackend* ChosenBackend::Choose() {
-  const bool automatic = choice_ == ScreenChoice::Automatic;
-  if ((automatic && DisplayReachable()) || choice_ == ScreenChoice::Window) {
-    window_ = MakeWindowBackend();
-    if (window_ != nullptr && window_->Open()) return window_.get();
-    window_.reset();
-    if (!automatic) return &headless_;
-  }
-  if (choice_ == ScreenChoice::Terminal || (automatic && ::isatty(STDIN_FILENO))) return OpenTerminal();
+  const ScreenChoice screen = Decide(
+      choice_,
+      [&] {
+        window_ = MakeWindowBackend();
+        if (window_ != nullptr && window_->Open()) return true;
+        window_.reset();
+        return false;
+      },
+      [&] { return OpenTerminal(); });
+  if (screen == ScreenChoice::Window) return window_.get();
+  if (screen == ScreenChoice::Terminal) return terminal_.get();
   return &headless_;
 }
 
 // Standard output is drawn on when it is the terminal. Piped or redirected,
 // it keeps only the console text and the picture goes to the controlling
-// terminal, opened anew as pagers do; without one there is nothing to show on
-// unless the terminal was asked for by name.
-ScreenBackend* ChosenBackend::OpenTerminal() {
+// terminal; without one there is nothing to show on unless the terminal was
+// asked for by name.
+bool ChosenBackend::OpenTerminal() {
   int output = STDOUT_FILENO;
   if (!::isatty(STDOUT_FILENO)) {
-    controllingTerminal_ = OwnedFd(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    controllingTerminal_ = OpenControllingTerminal();
     if (controllingTerminal_.Valid()) {
       output = controllingTerminal_.Get();
     } else if (choice_ == ScreenChoice::Automatic) {
-      return &headless_;
+      return false;
     }
   }
   terminal_ = std::make_unique<TerminalBackend>(STDIN_FILENO, output);
-  return terminal_.get();
+  return true;
 }
 
 void ChosenBackend::EnterGraphics() {
@@ -60,3 +83,15 @@ void ChosenBackend::EnterGraphics() {
 }
 
 void ChosenBackend::LeaveGraphics() { active_->LeaveGraphics(); }
+
+ScreenChoice ScreenOfARun(ScreenChoice choice) {
+  return Decide(
+      choice,
+      [] {
+        const auto window = MakeWindowBackend();
+        return window != nullptr && window->FindsADisplay();
+      },
+      [&] {
+        return choice != ScreenChoice::Automatic || ::isatty(STDOUT_FILENO) || OpenControllingTerminal().Valid();
+      });
+}

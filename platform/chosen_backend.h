@@ -8,7 +8,8 @@
 // output if that is the terminal too, else to the controlling terminal
 // (`chunkplay M.CMV | tee log`), while the console text stays on standard
 // output. A window that was asked for by name but cannot be opened leaves the
-// run headless.
+// run headless. ScreenOfARun tells, without showing anything, which of these
+// a run started like this one would get.
 
 #include <memory>
 
@@ -36,7 +37,7 @@ class ChosenBackend final : public ScreenBackend {
 
  private:
   ScreenBackend* Choose();
-  ScreenBackend* OpenTerminal();
+  bool OpenTerminal();
 
   ScreenChoice choice_;
   bool chosen_ = false;
@@ -46,3 +47,8 @@ class ChosenBackend final : public ScreenBackend {
   std::unique_ptr<TerminalBackend> terminal_;
   ScreenBackend* active_ = &headless_;
 };
+
+// Window, Terminal or None: where a run with this choice, started with this
+// process's environment, standard input and output, would show its picture.
+// The window counts where the video library starts on a display; none opens.
+ScreenChoice ScreenOfARun(ScreenChoice choice);

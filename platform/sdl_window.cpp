@@ -66,22 +66,7 @@ class SdlWindow final : public WindowBackend {
 
   bool Open() override {
     if (window_ != nullptr) return true;
-    // The break signals belong to the program, not to SDL.
-    sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    sdl_.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // The window's surface is the system's own picture memory, not a texture of
-    // yet another (perhaps emulated) OpenGL renderer.
-    sdl_.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // With no session bus named, the D-Bus library that SDL starts with its
-    // video would look through PATH for a launcher to start one, before any
-    // window shows. This window wants nothing of a bus: its keys come from
-    // the display.
-    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-    if (sdl_.InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    if (!ShowsOnADisplay()) {
-      sdl_.QuitSubSystem(SDL_INIT_VIDEO);
-      return false;
-    }
+    if (!StartVideo()) return false;
     window_ = sdl_.CreateWindow("chunkmovie", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DefaultWindowWidth,
                                 DefaultWindowHeight, SDL_WINDOW_RESIZABLE);
     if (window_ != nullptr) renderer_ = CreateRenderer(sdl_, window_);
@@ -123,6 +108,13 @@ class SdlWindow final : public WindowBackend {
     Draw();
   }
 
+  bool FindsADisplay() override {
+    if (window_ != nullptr) return true;
+    if (!StartVideo()) return false;
+    sdl_.QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+  }
+
   bool ShowsPicture() const override { return window_ != nullptr; }
 
   bool NeedsRedraw() override {
@@ -141,6 +133,28 @@ class SdlWindow final : public WindowBackend {
   }
 
  private:
+  // The video library started on a display, ready for a window; false, and
+  // stopped again, where it finds none.
+  bool StartVideo() {
+    // The break signals belong to the program, not to SDL.
+    sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl_.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The window's surface is the system's own picture memory, not a texture of
+    // yet another (perhaps emulated) OpenGL renderer.
+    sdl_.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // With no session bus named, the D-Bus library that SDL starts with its
+    // video would look through PATH for a launcher to start one, before any
+    // window shows. This window wants nothing of a bus: its keys come from
+    // the display.
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    if (sdl_.InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!ShowsOnADisplay()) {
+      sdl_.QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
+    return true;
+  }
+
   // When no display answers, the library falls back to a driver that draws
   // nowhere and delivers no keys; such a window would be invisible and could
   // not be stopped. It counts only when asked for by name.

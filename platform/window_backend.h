@@ -12,6 +12,8 @@ class WindowBackend : public ScreenBackend {
  public:
   // Opens the window; false when no window can be opened on this machine.
   virtual bool Open() = 0;
+  // Whether Open would find a display here, asked without opening a window.
+  virtual bool FindsADisplay() = 0;
 };
 
 // Null when the program was built without a window backend or this machine has no SDL2.

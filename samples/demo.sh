@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The demo: the bundled pictures into a movie, the movie packed and split
-# back into pictures, then played until a key is pressed: in a window where a
-# display is named, else in the terminal the demo was started from. With
-# neither the playing is skipped. Its steps may be given no standard input
+# back into pictures, then played until a key is pressed: in a window where
+# one opens, else in the terminal the demo was started from. With neither the
+# playing is skipped. Its steps may be given no standard input
 # (the workflow presets give none), so keys come from the terminal itself.
 # Usage: samples/demo.sh <build directory>
 set -euo pipefail
@@ -22,13 +22,20 @@ echo "Made $out/ball.cmv, packed it into ball.pmv and split it into $(ls frames 
 
 keys=/dev/null
 if (exec </dev/tty) 2>/dev/null; then keys=/dev/tty; fi
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}${SDL_VIDEODRIVER:-}" ]; then
-  where="in a window"
-elif [ "$keys" = /dev/tty ]; then
-  where="in the terminal"
-else
-  echo "Not playing the movie: no display and no terminal here (run $bin/chunkplay $out/ball.cmv from one)."
-  exit 0
-fi
+# Where the player will show the movie, asked of the same screen choice
+# without showing anything: a display may be named where no window opens.
+case $("$bin/screen_demo" --screen <"$keys" 2>/dev/null) in
+  window) where="in a window" ;;
+  terminal) where="in the terminal" ;;
+  *)
+    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}${SDL_VIDEODRIVER:-}" ]; then
+      why="no window opens on the display named here and there is no terminal"
+    else
+      why="no display and no terminal here"
+    fi
+    echo "Not playing the movie: $why (run $bin/chunkplay $out/ball.cmv from one)."
+    exit 0
+    ;;
+esac
 echo "Playing the movie $where: press any key to stop."
 "$bin/chunkplay" ball.cmv /D2 /B20 <"$keys"

@@ -66,6 +66,25 @@ TEST_F(DemoRun, WithNeitherATerminalNorADisplayOnlyThePlayingIsSkipped) {
   EXPECT_EQ(run.Output, "");
 }
 
+// A display can be named where no window opens (a stale DISPLAY, a video
+// driver that finds no display; here the X11 driver with no DISPLAY): the
+// demo then promises no window, and plays in the terminal where it has one.
+TEST_F(DemoRun, ADisplayWhereNoWindowOpensIsPromisedNoWindow) {
+  const TerminalRun alone = Run(Wiring::NoTerminal, "x11", Typing{});
+  EXPECT_EQ(alone.ExitCode, 0);
+  ExpectMadeEverything();
+  EXPECT_EQ(alone.PipedOutput.find("in a window"), std::string::npos);
+  const std::size_t note = alone.PipedOutput.find("Not playing the movie: no window opens");
+  ASSERT_NE(note, std::string::npos);
+  EXPECT_EQ(alone.PipedOutput.find('\n', note), alone.PipedOutput.size() - 1);  // one line, the last
+
+  const TerminalRun fromTerminal = Run(Wiring::InputEnded, "x11", Typing{"q", std::chrono::milliseconds(500)});
+  EXPECT_EQ(fromTerminal.ExitCode, 0);
+  EXPECT_NE(fromTerminal.Output.find("Playing the movie in the terminal"), std::string::npos);
+  EXPECT_NE(fromTerminal.Output.find(EnterScreen), std::string::npos);
+  EXPECT_GT(fromTerminal.Seconds, 0.5);  // it stayed until the key
+}
+
 #ifdef CHUNKMOVIE_HAVE_WINDOW
 // A window takes its keys from itself; the video library's dummy driver
 // opens one that never gets any, so the movie plays until the test ends it.

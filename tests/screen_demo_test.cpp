@@ -47,6 +47,39 @@ TEST(ScreenDemo, AnEndedInputIsAKeyWithoutAPicture) {
   EXPECT_EQ(run.Output, "Shown 0 retraces\n");
 }
 
+// The answer to --screen with nothing of the caller's screen settings, only
+// the given ones, and standard input and output not a terminal.
+std::string ScreenOfARun(const std::string& environment) {
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u CHUNKMOVIE_SCREEN " +
+                              environment + " " + Demo + " --screen </dev/null 2>/dev/null";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  std::string answer;
+  char bytes[256];
+  while (std::fgets(bytes, sizeof bytes, pipe) != nullptr) answer += bytes;
+  EXPECT_EQ(::pclose(pipe), 0) << environment;
+  return answer;
+}
+
+TEST(ScreenDemo, NamesTheScreenARunWouldShowOn) {
+  if (!std::filesystem::exists(Demo)) GTEST_SKIP() << "screen_demo not built";
+  struct Case {
+    const char* Environment;
+    const char* Screen;
+  };
+  const Case cases[] = {
+      {"", "none\n"},                                // no display named, no terminal
+      {"CHUNKMOVIE_SCREEN=none", "none\n"},          // nothing shown, asked for
+      {"CHUNKMOVIE_SCREEN=terminal", "terminal\n"},  // asked for by name: even without a terminal
+      {"SDL_VIDEODRIVER=x11", "none\n"},             // a display named where no window opens
+      {"CHUNKMOVIE_SCREEN=window SDL_VIDEODRIVER=x11", "none\n"},
+#ifdef CHUNKMOVIE_HAVE_WINDOW
+      {"SDL_VIDEODRIVER=dummy", "window\n"},  // the driver asked for by name counts
+      {"CHUNKMOVIE_SCREEN=window SDL_VIDEODRIVER=dummy", "window\n"},
+#endif
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScreenOfARun(c.Environment), c.Screen) << c.Environment;
+}
+
 #ifdef CHUNKMOVIE_HAVE_WINDOW
 TEST(ScreenDemo, ShowsItsPictureInAWindowAtTheRetraceRate) {
   if (!std::filesystem::exists(Demo)) GTEST_SKIP() << "screen_demo not built";
