@@ -3,6 +3,97 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+void LumaLine(const PictureLight& picture, int y, int from, int to, float* light) {
+  const LinearTable& toLinear = *picture.ToLinear;
+  const std::uint8_t* pixels = picture.Planes[0] + y * picture.Strides[0];
+  for (int x = from; x < to; ++x) light[x] = toLinear[pixels[x]];
+}
+
+void RgbLine(const PictureLight& picture, int y, int from, int to, float* light) {
+  const LinearTable& toLinear = *picture.ToLinear;
+  const std::uint8_t* pixels = picture.Planes[0] + y * picture.Strides[0];
+  for (int x = from; x < to; ++x) {
+    const std::uint8_t* rgb = pixels + 3 * x;
+    light[x] = Luminance(toLinear[rgb[0]], toLinear[rgb[1]], toLinear[rgb[2]]);
+  }
+}
+
+// Pixels from..to-1 of Lines lines of Y'CbCr (one, or two that share
+// their chroma) whose chroma is 1/2^Shift of their width, Step bytes from
+// one chroma sample to the next. The pixels that share a chroma sample share
+// its three sums, the steps their R', G' and B' lie from their luma's step.
+template <int Shift, int Step, int Lines>
+void YCbCrPixels(const YCbCrTable& table, const std::uint8_t* const* luma, const std::uint8_t* cb,
+                 const std::uint8_t* cr, int from, int to, float* const* light) {
+  constexpr int Shared = 1 << Shift;
+  const float* lightAt = table.LightAt0();
+  const auto group = [&](int chroma, int first, int end) {
+    const std::uint8_t blue = cb[chroma * Step];
+    const std::uint8_t red = cr[chroma * Step];
+    const std::int32_t toRed = table.Black + table.RedFromCr[red];
+    const std::int32_t toGreen = table.Black + table.GreenFromCb[blue] + table.GreenFromCr[red];
+    const std::int32_t toBlue = table.Black + table.BlueFromCb[blue];
+    for (int line = 0; line < Lines; ++line) {
+      for (int x = first; x < end; ++x) {
+        const std::int32_t y = luma[line][x] * YCbCrTable::StepsPerValue;
+        light[line][x] = Luminance(lightAt[y + toRed], lightAt[y + toGreen], lightAt[y + toBlue]);
+      }
+    }
+  };
+  const int firstWhole = (from + Shared - 1) >> Shift;
+  const int endWhole = to >> Shift;
+  if (firstWhole > endWhole) return group(from >> Shift, from, to);
+  if (from < firstWhole * Shared) group(firstWhole - 1, from, firstWhole * Shared);
+  for (int chroma = firstWhole; chroma < endWhole; ++chroma) group(chroma, chroma * Shared, (chroma + 1) * Shared);
+  if (endWhole * Shared < to) group(endWhole, endWhole * Shared, to);
+}
+
+template <int Lines>
+void YCbCrLines(const PictureLight& picture, int y, int from, int to, float* const* light) {
+  const YCbCrTable& table = *picture.FromYCbCr;
+  const std::uint8_t* luma[Lines];
+  for (int line = 0; line < Lines; ++line) luma[line] = picture.Planes[0] + (y + line) * picture.Strides[0];
+  const int chromaY = y >> picture.ChromaShiftY;
+  const std::uint8_t* cb = picture.Planes[1] + chromaY * picture.Strides[1];
+  const std::uint8_t* cr = picture.Planes[2] + chromaY * picture.Strides[2];
+  const auto pixels = [&]<int Shift>() {
+    if (picture.ChromaStep == 2) return YCbCrPixels<Shift, 2, Lines>(table, luma, cb, cr, from, to, light);
+    return YCbCrPixels<Shift, 1, Lines>(table, luma, cb, cr, from, to, light);
+  };
+  switch (picture.ChromaShiftX) {
+    case 0:
+      return pixels.template operator()<0>();
+    case 1:
+      return pixels.template operator()<1>();
+    default:
+      return pixels.template operator()<2>();
+  }
+}
+
+}  // namespace
+
+void LinearLine(const PictureLight& picture, int y, int from, int to, float* light, float* next) {
+  if (picture.Kind == PictureLight::Layout::YCbCr && next != nullptr && picture.ChromaShiftY > 0 &&
+      (y >> picture.ChromaShiftY) == ((y + 1) >> picture.ChromaShiftY)) {
+    float* const both[] = {light, next};
+    return YCbCrLines<2>(picture, y, from, to, both);
+  }
+  switch (picture.Kind) {
+    case PictureLight::Layout::Luma:
+      LumaLine(picture, y, from, to, light);
+      break;
+    case PictureLight::Layout::Rgb:
+      RgbLine(picture, y, from, to, light);
+      break;
+    case PictureLight::Layout::YCbCr:
+      YCbCrLines<1>(picture, y, from, to, &light);
+      break;
+  }
+  if (next != nullptr) LinearLine(picture, y + 1, from, to, next);
+}
+
 void ChunkSampler::AddTaps(double start, double length, int cells, int pixels, std::vector<Tap>& taps,
                            std::vector<float>& weights) {
   const double step = length / cells;
@@ -21,33 +112,97 @@ void ChunkSampler::AddTaps(double start, double length, int cells, int pixels, s
   }
 }
 
-ChunkSampler::ChunkSampler(const Placement& placement, int width, int height) {
-  AddTaps(placement.SourceX, placement.SourceWidth, placement.Columns, width, columns_, weights_);
-  AddTaps(placement.SourceY, placement.SourceHeight, placement.Rows, height, rows_, weights_);
-  line_.resize(static_cast<std::size_t>(width));
+namespace {
+
+// A picture is shared out when each part gets at least this many pixels, and in at most so many parts.
+constexpr std::int64_t PixelsWorthAPart = 1 << 15;
+constexpr unsigned MostParts = 4;
+
+int PartsFor(std::int64_t pixels, std::size_t rows) {
+  // Half the processors: the decoder's threads have the rest.
+  const unsigned processors = std::clamp(std::thread::hardware_concurrency() / 2, 1u, MostParts);
+  const std::int64_t byPixels = std::max<std::int64_t>(1, pixels / PixelsWorthAPart);
+  return static_cast<int>(std::min({static_cast<std::int64_t>(processors), byPixels, static_cast<std::int64_t>(rows)}));
 }
 
-void ChunkSampler::Sample(const LumaPlane& plane, float* means) const {
-  const LinearTable& toLinear = *plane.ToLinear;
+}  // namespace
+
+ChunkSampler::ChunkSampler(const Placement& placement, int width, int height, int parts) {
+  AddTaps(placement.SourceX, placement.SourceWidth, placement.Columns, width, columns_, weights_);
+  AddTaps(placement.SourceY, placement.SourceHeight, placement.Rows, height, rows_, weights_);
+  if (parts <= 0) {
+    const std::int64_t pixels = static_cast<std::int64_t>(std::ceil(placement.SourceWidth)) *
+                                static_cast<std::int64_t>(std::ceil(placement.SourceHeight));
+    parts = PartsFor(pixels, rows_.size());
+  }
+  parts = std::clamp<int>(parts, 1, std::max(1, static_cast<int>(rows_.size())));
+  if (parts > 1) {
+    workers_ = std::make_unique<PartWorkers>(parts);
+    parts = workers_->Parts();
+  }
+  scratch_.resize(static_cast<std::size_t>(parts));
+  for (Scratch& scratch : scratch_) {
+    scratch.Line.resize(static_cast<std::size_t>(width));
+    scratch.NextLine.resize(static_cast<std::size_t>(width));
+    scratch.Sums.resize(columns_.size());
+    scratch.NextSums.resize(columns_.size());
+  }
+}
+
+void ChunkSampler::Sample(const PictureLight& picture, float* means) const {
+  if (!workers_) return SampleRows(picture, 0, rows_.size(), scratch_[0], means);
+  const std::size_t parts = scratch_.size();
+  workers_->Run([&](int part) {
+    const auto at = static_cast<std::size_t>(part);
+    SampleRows(picture, rows_.size() * at / parts, rows_.size() * (at + 1) / parts, scratch_[at], means);
+  });
+}
+
+void ChunkSampler::SampleRows(const PictureLight& picture, std::size_t firstRow, std::size_t endRow, Scratch& scratch,
+                              float* means) const {
   const int firstColumn = columns_.front().First;
   const int endColumn = columns_.back().First + columns_.back().Count;
   const std::size_t columns = columns_.size();
-  std::fill(means, means + columns * rows_.size(), 0.0f);
-  for (std::size_t row = 0; row < rows_.size(); ++row) {
+  const auto sum = [&](const std::vector<float>& line, std::vector<float>& sums) {
+    for (std::size_t column = 0; column < columns; ++column) {
+      const Tap& tap = columns_[column];
+      const float* weight = weights_.data() + tap.Weights;
+      const float* light = line.data() + tap.First;
+      float total = 0;
+      for (int k = 0; k < tap.Count; ++k) total += weight[k] * light[k];
+      sums[column] = total;
+    }
+  };
+  std::fill(means + firstRow * columns, means + endRow * columns, 0.0f);
+  if (firstRow == endRow) return;
+  const int lastLine = rows_[endRow - 1].First + rows_[endRow - 1].Count - 1;
+  // The lines are read in order, each once, though one may serve two rows
+  // of chunks: scratch.Sums holds the sums of line summed, and Lines are
+  // made two at a time where two share their chroma, the second kept in
+  // NextSums.
+  int summed = -1, nextSummed = -1;
+  for (std::size_t row = firstRow; row < endRow; ++row) {
     float* out = means + row * columns;
     const Tap& rowTap = rows_[row];
     for (int i = 0; i < rowTap.Count; ++i) {
-      const float rowWeight = weights_[rowTap.Weights + static_cast<std::size_t>(i)];
-      const std::uint8_t* pixels = plane.Data + (rowTap.First + i) * plane.Stride;
-      for (int x = firstColumn; x < endColumn; ++x) line_[static_cast<std::size_t>(x)] = toLinear[pixels[x]];
-      for (std::size_t column = 0; column < columns; ++column) {
-        const Tap& tap = columns_[column];
-        const float* weight = weights_.data() + tap.Weights;
-        const float* light = line_.data() + tap.First;
-        float sum = 0;
-        for (int k = 0; k < tap.Count; ++k) sum += weight[k] * light[k];
-        out[column] += rowWeight * sum;
+      const int y = rowTap.First + i;
+      if (y == nextSummed) {
+        std::swap(scratch.Sums, scratch.NextSums);
+        summed = y;
+        nextSummed = -1;
+      } else if (y != summed) {
+        const bool two = y < lastLine;
+        LinearLine(picture, y, firstColumn, endColumn, scratch.Line.data(), two ? scratch.NextLine.data() : nullptr);
+        sum(scratch.Line, scratch.Sums);
+        summed = y;
+        nextSummed = -1;
+        if (two) {
+          sum(scratch.NextLine, scratch.NextSums);
+          nextSummed = y + 1;
+        }
       }
+      const float rowWeight = weights_[rowTap.Weights + static_cast<std::size_t>(i)];
+      for (std::size_t column = 0; column < columns; ++column) out[column] += rowWeight * scratch.Sums[column];
     }
   }
 }

@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/csp.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -20,25 +21,47 @@ extern "C" {
 
 namespace {
 
-// Pixel formats whose first plane is the luma, 8 bits a pixel.
-constexpr AVPixelFormat LumaFirstFormats[] = {
-    AV_PIX_FMT_YUV420P,  AV_PIX_FMT_YUV422P,  AV_PIX_FMT_YUV444P,  AV_PIX_FMT_YUV411P,
-    AV_PIX_FMT_YUV410P,  AV_PIX_FMT_YUV440P,  AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUVJ422P,
-    AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_YUVA420P, AV_PIX_FMT_YUVA422P,
-    AV_PIX_FMT_YUVA444P, AV_PIX_FMT_NV12,     AV_PIX_FMT_NV21,     AV_PIX_FMT_GRAY8,
+// 8-bit Y'CbCr in three planes, read as they are (an alpha plane is passed over).
+constexpr AVPixelFormat PlanarYCbCrFormats[] = {
+    AV_PIX_FMT_YUV420P,  AV_PIX_FMT_YUV422P,  AV_PIX_FMT_YUV444P,  AV_PIX_FMT_YUV411P,  AV_PIX_FMT_YUV410P,
+    AV_PIX_FMT_YUV440P,  AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUVJ440P,
+    AV_PIX_FMT_YUVA420P, AV_PIX_FMT_YUVA422P, AV_PIX_FMT_YUVA444P,
 };
 
-bool HoldsLuma(AVPixelFormat format) {
-  return std::find(std::begin(LumaFirstFormats), std::end(LumaFirstFormats), format) != std::end(LumaFirstFormats);
+bool IsPlanarYCbCr(AVPixelFormat format) {
+  return std::find(std::begin(PlanarYCbCrFormats), std::end(PlanarYCbCrFormats), format) !=
+         std::end(PlanarYCbCrFormats);
 }
 
-// Full-range ("JPEG") luma: the yuvj formats, grey pictures and whatever says so.
+// A format of grey alone (with alpha, or more than 8 bits, at most): its light is its grey.
+bool IsGrey(const AVPixFmtDescriptor& format) {
+  return format.nb_components <= 2 && (format.flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_RGB)) == 0;
+}
+
+// Full-range ("JPEG") values: the yuvj formats, grey pictures and whatever says so.
 bool FullRange(const AVFrame& frame) {
   const auto format = static_cast<AVPixelFormat>(frame.format);
   if (frame.color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_GRAY8) return true;
   if (frame.color_range == AVCOL_RANGE_MPEG) return false;
   return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P ||
          format == AV_PIX_FMT_YUVJ440P;
+}
+
+// The colour space whose matrix turns the picture's Y'CbCr into R'G'B': the
+// one it names, or that of standard-definition video when it names none or
+// one of another kind (as FFmpeg's own conversions assume).
+AVColorSpace Matrix(const AVFrame& frame) {
+  switch (frame.colorspace) {
+    case AVCOL_SPC_BT709:
+    case AVCOL_SPC_FCC:
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+    case AVCOL_SPC_SMPTE240M:
+    case AVCOL_SPC_BT2020_NCL:
+      return frame.colorspace;
+    default:
+      return AVCOL_SPC_SMPTE170M;
+  }
 }
 
 // Demuxers of single pictures and of numbered sequences: one frame a picture.
@@ -81,6 +104,20 @@ struct PictureDecoder::Libraries {
   SwsContext* Scaler = nullptr;
   LinearTable FullTable = MakeLinearTable(false);
   LinearTable LimitedTable = MakeLinearTable(true);
+  // The Y'CbCr table of the last colour space and range seen.
+  YCbCrTable YCbCr;
+  AVColorSpace YCbCrMatrix = AVCOL_SPC_UNSPECIFIED;
+  bool YCbCrFull = false;
+
+  const YCbCrTable& YCbCrFor(AVColorSpace matrix, bool full) {
+    if (YCbCr.Light.empty() || matrix != YCbCrMatrix || full != YCbCrFull) {
+      const AVLumaCoefficients& weights = *av_csp_luma_coeffs_from_avcsp(matrix);
+      YCbCr = MakeYCbCrTable(av_q2d(weights.cr), av_q2d(weights.cb), !full);
+      YCbCrMatrix = matrix;
+      YCbCrFull = full;
+    }
+    return YCbCr;
+  }
 
   ~Libraries() {
     sws_freeContext(Scaler);
@@ -211,23 +248,64 @@ PictureShape PictureDecoder::Shape(const Picture& picture) const {
   return {frame->width, frame->height, aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1.0};
 }
 
-LumaPlane PictureDecoder::Luma(const Picture& picture) {
+PictureLight PictureDecoder::Light(const Picture& picture) {
   const AVFrame& frame = *picture.frame_;
   const auto format = static_cast<AVPixelFormat>(frame.format);
-  if (HoldsLuma(format)) {
-    return {frame.data[0], frame.linesize[0], frame.width, frame.height,
-            FullRange(frame) ? &av_->FullTable : &av_->LimitedTable};
+  PictureLight light;
+  light.Width = frame.width;
+  light.Height = frame.height;
+  const bool full = FullRange(frame);
+  if (format == AV_PIX_FMT_GRAY8) {
+    light.Planes[0] = frame.data[0];
+    light.Strides[0] = frame.linesize[0];
+    light.ToLinear = full ? &av_->FullTable : &av_->LimitedTable;
+    return light;
   }
-  // Any other format (RGB, a palette, more than 8 bits): full-range grey at the picture's own size.
-  av_->Scaler = sws_getCachedContext(av_->Scaler, frame.width, frame.height, format, frame.width, frame.height,
-                                     AV_PIX_FMT_GRAY8, SWS_POINT, nullptr, nullptr, nullptr);
-  if (av_->Scaler == nullptr) throw CommandFailure(name_, "cannot turn its pictures into grey");
-  const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
-  sws_setColorspaceDetails(av_->Scaler, coefficients, FullRange(frame) ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16);
-  const std::size_t stride = (static_cast<std::size_t>(frame.width) + 63) / 64 * 64;
-  grey_.resize(stride * static_cast<std::size_t>(frame.height));
-  std::uint8_t* planes[4] = {grey_.data(), nullptr, nullptr, nullptr};
+  if (IsPlanarYCbCr(format) || format == AV_PIX_FMT_NV12 || format == AV_PIX_FMT_NV21) {
+    const AVPixFmtDescriptor& layout = *av_pix_fmt_desc_get(format);
+    light.Kind = PictureLight::Layout::YCbCr;
+    light.FromYCbCr = &av_->YCbCrFor(Matrix(frame), full);
+    light.ChromaShiftX = layout.log2_chroma_w;
+    light.ChromaShiftY = layout.log2_chroma_h;
+    light.Planes[0] = frame.data[0];
+    light.Strides[0] = frame.linesize[0];
+    if (IsPlanarYCbCr(format)) {
+      light.Planes[1] = frame.data[1];
+      light.Planes[2] = frame.data[2];
+      light.Strides[1] = frame.linesize[1];
+      light.Strides[2] = frame.linesize[2];
+    } else {
+      // Cb and Cr take turns in the second plane (Cr first in NV21).
+      const bool crFirst = format == AV_PIX_FMT_NV21;
+      light.Planes[1] = frame.data[1] + (crFirst ? 1 : 0);
+      light.Planes[2] = frame.data[1] + (crFirst ? 0 : 1);
+      light.Strides[1] = light.Strides[2] = frame.linesize[1];
+      light.ChromaStep = 2;
+    }
+    return light;
+  }
+  // Any other format (RGB, a palette, more than 8 bits) is converted at the
+  // picture's own size, so its pixels are made linear before any averaging:
+  // to full-range grey when it holds nothing but grey, to packed RGB otherwise.
+  const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(format);
+  if (layout == nullptr) throw CommandFailure(name_, "cannot read the colours of its pictures");
+  const bool grey = IsGrey(*layout);
+  const AVPixelFormat target = grey ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_RGB24;
+  av_->Scaler = sws_getCachedContext(av_->Scaler, frame.width, frame.height, format, frame.width, frame.height, target,
+                                     SWS_POINT, nullptr, nullptr, nullptr);
+  if (av_->Scaler == nullptr) throw CommandFailure(name_, "cannot read the colours of its pictures");
+  const int* fromYCbCr = sws_getCoefficients(Matrix(frame));
+  const int* toTarget = sws_getCoefficients(SWS_CS_DEFAULT);
+  sws_setColorspaceDetails(av_->Scaler, fromYCbCr, full ? 1 : 0, toTarget, 1, 0, 1 << 16, 1 << 16);
+  const int bytes = grey ? 1 : 3;
+  const std::size_t stride = (static_cast<std::size_t>(frame.width) * bytes + 63) / 64 * 64;
+  converted_.resize(stride * static_cast<std::size_t>(frame.height));
+  std::uint8_t* planes[4] = {converted_.data(), nullptr, nullptr, nullptr};
   int strides[4] = {static_cast<int>(stride), 0, 0, 0};
   sws_scale(av_->Scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
-  return {grey_.data(), static_cast<std::ptrdiff_t>(stride), frame.width, frame.height, &av_->FullTable};
+  light.Kind = grey ? PictureLight::Layout::Luma : PictureLight::Layout::Rgb;
+  light.Planes[0] = converted_.data();
+  light.Strides[0] = static_cast<std::ptrdiff_t>(stride);
+  light.ToLinear = &av_->FullTable;
+  return light;
 }

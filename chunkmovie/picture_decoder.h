@@ -1,7 +1,7 @@
 #pragma once
 // One input file read picture by picture with FFmpeg's libraries: videos,
 // animated pictures, still pictures and numbered sequences ("f%04d.png").
-// Only the luma of a picture is used, and only of the pictures asked for.
+// Only the pictures asked for are turned into light.
 
 #include <cstdint>
 #include <memory>
@@ -53,8 +53,8 @@ class PictureDecoder {
   // Decodes the next picture into picture; false after the last one.
   bool Next(Picture& picture);
   PictureShape Shape(const Picture& picture) const;
-  // The picture's luma; valid until the next call of Luma.
-  LumaPlane Luma(const Picture& picture);
+  // The picture's pixels as the sampler reads them; valid until the next call of Light.
+  PictureLight Light(const Picture& picture);
 
  private:
   struct Libraries;  // FFmpeg's state
@@ -63,6 +63,6 @@ class PictureDecoder {
   std::unique_ptr<Libraries> av_;
   bool still_ = false;
   bool draining_ = false;
-  double lastEnd_ = 0;              // where the picture before ended, for one without a time
-  std::vector<std::uint8_t> grey_;  // the luma when the picture's own planes hold none
+  double lastEnd_ = 0;                   // where the picture before ended, for one without a time
+  std::vector<std::uint8_t> converted_;  // the picture in grey or RGB when its own planes cannot be read
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -12,9 +14,13 @@ std::vector<float> SampledLine(const std::vector<std::uint8_t>& pixels, int colu
   const Placement place{from, 0, width, 1, 0, 0, columns, 1};
   const ChunkSampler sampler(place, static_cast<int>(pixels.size()), 1);
   std::vector<float> means(static_cast<std::size_t>(columns));
-  sampler.Sample(
-      {pixels.data(), static_cast<std::ptrdiff_t>(pixels.size()), static_cast<int>(pixels.size()), 1, &toLinear},
-      means.data());
+  PictureLight picture;
+  picture.Planes[0] = pixels.data();
+  picture.Strides[0] = static_cast<std::ptrdiff_t>(pixels.size());
+  picture.Width = static_cast<int>(pixels.size());
+  picture.Height = 1;
+  picture.ToLinear = &toLinear;
+  sampler.Sample(picture, means.data());
   return means;
 }
 
@@ -36,6 +42,141 @@ TEST(ChunkSampler, EachPixelCountsByTheShareOfItInTheChunk) {
     const std::vector<float> means = SampledLine(c.Pixels, c.Columns, c.From, c.Width);
     ASSERT_EQ(means.size(), c.Means.size());
     for (std::size_t i = 0; i < means.size(); ++i) EXPECT_NEAR(means[i], c.Means[i], 1e-6) << i;
+  }
+}
+
+// A picture of Y'CbCr 4:2:0 planes, its values from a fixed seed.
+struct YCbCrPicture {
+  int Width, Height;
+  std::vector<std::uint8_t> Luma, Cb, Cr;
+  YCbCrTable Table;
+
+  YCbCrPicture(int width, int height, std::uint32_t seed)
+      : Width(width), Height(height), Table(MakeYCbCrTable(0.299, 0.114, true)) {
+    std::mt19937 random(seed);
+    const auto fill = [&](std::vector<std::uint8_t>& plane, std::size_t size) {
+      plane.resize(size);
+      for (std::uint8_t& value : plane) value = static_cast<std::uint8_t>(random());
+    };
+    fill(Luma, static_cast<std::size_t>(width * height));
+    fill(Cb, static_cast<std::size_t>(ChromaWidth() * (height + 1) / 2));
+    fill(Cr, static_cast<std::size_t>(ChromaWidth() * (height + 1) / 2));
+  }
+  int ChromaWidth() const { return (Width + 1) / 2; }
+  PictureLight Light() const {
+    PictureLight light;
+    light.Kind = PictureLight::Layout::YCbCr;
+    light.Planes[0] = Luma.data();
+    light.Planes[1] = Cb.data();
+    light.Planes[2] = Cr.data();
+    light.Strides[0] = Width;
+    light.Strides[1] = light.Strides[2] = ChromaWidth();
+    light.Width = Width;
+    light.Height = Height;
+    light.FromYCbCr = &Table;
+    light.ChromaShiftX = light.ChromaShiftY = 1;
+    return light;
+  }
+};
+
+TEST(ChunkSampler, RowsSharedAmongThreadsGiveTheSameMeans) {
+  const struct {
+    int Width, Height;
+    FitMode Fit;
+    int Columns, Rows;
+  } cases[] = {
+      {640, 360, FitMode::Fit, 80, 50},     // a video: every part a band of 9 or 10 rows
+      {203, 117, FitMode::Fill, 80, 50},    // odd sizes, cut at the sides: lines shared by two rows of chunks
+      {31, 300, FitMode::Stretch, 7, 255},  // more rows than lines: one line for several rows
+      {64, 48, FitMode::Fit, 40, 3},        // fewer rows than parts
+  };
+  for (const auto& c : cases) {
+    const YCbCrPicture picture(c.Width, c.Height, static_cast<std::uint32_t>(c.Width));
+    const Placement place = PlacePicture({c.Width, c.Height, 1}, c.Columns, c.Rows, c.Fit);
+    const std::size_t chunks = static_cast<std::size_t>(place.Columns) * static_cast<std::size_t>(place.Rows);
+    std::vector<float> alone(chunks, -1);
+    ChunkSampler(place, c.Width, c.Height, 1).Sample(picture.Light(), alone.data());
+    for (int parts : {2, 3, 4, 7}) {
+      const ChunkSampler sampler(place, c.Width, c.Height, parts);
+      for (int pass = 0; pass < 3; ++pass) {  // the threads wait for the next picture and take it whole
+        std::vector<float> shared(chunks, -1);
+        sampler.Sample(picture.Light(), shared.data());
+        EXPECT_EQ(shared, alone) << c.Width << "x" << c.Height << " in " << parts << " parts, pass " << pass;
+      }
+    }
+  }
+}
+
+TEST(ChunkSampler, PartOfALineIsLitAsTheWholeLineHasIt) {
+  // A cut picture's columns start and end anywhere, also inside a pair of pixels that share their chroma;
+  // Two lines that share their chroma, made together, are lit as each alone.
+  const YCbCrPicture picture(21, 2, 7);
+  std::vector<float> whole(21), first(21);
+  LinearLine(picture.Light(), 1, 0, 21, whole.data());
+  LinearLine(picture.Light(), 0, 0, 21, first.data());
+  for (const auto& [from, to] : {std::pair{1, 2}, {1, 3}, {2, 3}, {3, 20}, {0, 21}, {5, 5}, {20, 21}}) {
+    std::vector<float> part(21, -1), pairFirst(21, -1), pairSecond(21, -1);
+    LinearLine(picture.Light(), 1, from, to, part.data());
+    LinearLine(picture.Light(), 0, from, to, pairFirst.data(), pairSecond.data());
+    for (int x = 0; x < 21; ++x) {
+      const auto at = static_cast<std::size_t>(x);
+      const bool inside = from <= x && x < to;
+      EXPECT_EQ(part[at], inside ? whole[at] : -1) << "pixel " << x << " of " << from << ".." << to;
+      EXPECT_EQ(pairFirst[at], inside ? first[at] : -1) << "pixel " << x << " of " << from << ".." << to;
+      EXPECT_EQ(pairSecond[at], inside ? whole[at] : -1) << "pixel " << x << " of " << from << ".." << to;
+    }
+  }
+}
+
+TEST(ChunkSampler, AGreyInYCbCrHasExactlyTheLightOfItsLuma) {
+  // Cb = Cr = 128 is no colour: R' = G' = B' = Y', so the light is the luma's own, to the bit, in either range
+  // and by any matrix.
+  std::vector<std::uint8_t> luma(256), chroma(128, 128);
+  for (int value = 0; value < 256; ++value) luma[static_cast<std::size_t>(value)] = static_cast<std::uint8_t>(value);
+  for (const bool limited : {true, false}) {
+    const LinearTable expected = MakeLinearTable(limited);
+    for (const auto& [red, blue] : {std::pair{0.299, 0.114}, {0.2126, 0.0722}, {0.2627, 0.0593}}) {
+      const YCbCrTable table = MakeYCbCrTable(red, blue, limited);
+      PictureLight picture;
+      picture.Kind = PictureLight::Layout::YCbCr;
+      picture.Planes[0] = luma.data();
+      picture.Planes[1] = picture.Planes[2] = chroma.data();
+      picture.Width = 256;
+      picture.Height = 1;
+      picture.FromYCbCr = &table;
+      picture.ChromaShiftX = 1;
+      std::vector<float> light(256);
+      LinearLine(picture, 0, 0, 256, light.data());
+      for (std::size_t value = 0; value < 256; ++value) {
+        EXPECT_EQ(light[value], expected[value]) << "Y' " << value << (limited ? " limited" : " full") << " Kr " << red;
+      }
+    }
+  }
+}
+
+TEST(ChunkSampler, ColoursInYCbCrHaveTheLuminanceOfTheirRgb) {
+  // Full-range BT.601 of pure red, green and blue and of white, as a JPEG holds them; 0.5 steps of rounding at most.
+  const struct {
+    std::uint8_t Y, Cb, Cr;
+    double Light;
+  } cases[] = {
+      {76, 85, 255, 0.2126},   // red: Y' 0.299, Cr +0.5
+      {150, 44, 21, 0.7152},   // green
+      {29, 255, 107, 0.0722},  // blue
+      {255, 128, 128, 1.0},    // white
+  };
+  const YCbCrTable table = MakeYCbCrTable(0.299, 0.114, false);
+  for (const auto& c : cases) {
+    PictureLight picture;
+    picture.Kind = PictureLight::Layout::YCbCr;
+    picture.Planes[0] = &c.Y;
+    picture.Planes[1] = &c.Cb;
+    picture.Planes[2] = &c.Cr;
+    picture.Width = picture.Height = 1;
+    picture.FromYCbCr = &table;
+    float light = -1;
+    LinearLine(picture, 0, 0, 1, &light);
+    EXPECT_NEAR(light, c.Light, 0.01) << int{c.Y} << "," << int{c.Cb} << "," << int{c.Cr};
   }
 }
 

@@ -146,14 +146,22 @@ TEST_F(Import, PicturesKeepTheirShapeOnTheViewersScreen) {
   }
 }
 
-// The level a chunk of these grey pixels (full-range luma) should have:
-// the nearest share of white to their mean linear light.
-int ReferenceLevel(const Bytes& grey, int width, int x0, int y0, int w, int h) {
+// sRGB-coded 0..255 to linear light 0..1.
+double Linear(int coded) {
+  const double value = coded / 255.0;
+  return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+// The level a chunk of these pixels (RGB, or grey when channels is 1)
+// should have: the nearest share of white to their mean linear luminance,
+// each of R, G and B made linear and weighted 0.2126, 0.7152 and 0.0722.
+int ReferenceLevel(const Bytes& pixels, int channels, int width, int x0, int y0, int w, int h) {
   double light = 0;
   for (int y = y0; y < y0 + h; ++y) {
     for (int x = x0; x < x0 + w; ++x) {
-      const double coded = grey[static_cast<std::size_t>(y * width + x)] / 255.0;
-      light += coded <= 0.04045 ? coded / 12.92 : std::pow((coded + 0.055) / 1.055, 2.4);
+      const std::uint8_t* pixel = pixels.data() + static_cast<std::size_t>(channels * (y * width + x));
+      light += channels == 1 ? Linear(pixel[0])
+                             : 0.2126 * Linear(pixel[0]) + 0.7152 * Linear(pixel[1]) + 0.0722 * Linear(pixel[2]);
     }
   }
   light /= w * h;
@@ -166,22 +174,67 @@ int ReferenceLevel(const Bytes& grey, int width, int x0, int y0, int w, int h) {
   return best;
 }
 
-TEST_F(Import, LevelsFollowTheDecodersGreyInLinearLight) {
+TEST_F(Import, LevelsFollowTheDecodersColoursInLinearLight) {
   // 320x200 pictures stretched onto 80x50: every chunk is a 4x4 block of pixels.
-  for (const std::string name : {"levels.mp4", "gradient.png"}) {
-    const Bytes grey = FfmpegGrey(In(name), 320, 200);
+  // The video's colour bars and gradients take the road of its own 4:2:0
+  // planes; the 16-bit grey gradient is read as ffmpeg's grey has it.
+  const struct {
+    std::string Name, Format;
+    int Channels;
+  } cases[] = {{"levels.mp4", "rgb24", 3}, {"gradient.png", "gray", 1}};
+  for (const auto& [name, format, channels] : cases) {
+    const Bytes pixels = FfmpegPixels(In(name), format, channels, 320, 200);
     const Movie movie = Imported({In(name), "--fit", "stretch", "-n", "1"});
     ASSERT_EQ(movie.Frames.size(), 1u);
     int exact = 0;
     for (int row = 0; row < 50; ++row) {
       for (int column = 0; column < 80; ++column) {
         const int level = movie.Frames[0][static_cast<std::size_t>(row * 80 + column)];
-        const int reference = ReferenceLevel(grey, 320, column * 4, row * 4, 4, 4);
+        const int reference = ReferenceLevel(pixels, channels, 320, column * 4, row * 4, 4, 4);
         EXPECT_LE(std::abs(level - reference), 1) << name << " chunk " << column << "," << row;
         exact += level == reference;
       }
     }
     EXPECT_GE(exact, 4000 * 95 / 100) << name << ": nearly every chunk exactly";
+  }
+}
+
+TEST_F(Import, ColoursGiveTheLevelOfTheirLinearLuminance) {
+  // Luminance = 0.2126 R + 0.7152 G + 0.0722 B of the linear channels; the
+  // level is the nearest of L/16 (15: 1). sRGB 128 is 0.2159 linear.
+  //   red     0.2126          = 3.40/16  -> 3   (the luma's grey would give 1)
+  //   lime    0.7152          = 11.44/16 -> 11  (luma: 5)
+  //   blue    0.0722          = 1.16/16  -> 1   (luma: 0)
+  //   yellow  0.9278          = 14.84/16 -> 14  (luma: 12; 15 is 16/16, further)
+  //   violet  0.2126 x 0.2159 + 0.0722 = 0.1181 = 1.89/16 -> 2  (luma: 1)
+  //   orange  0.2126 + 0.7152 x 0.2159 = 0.3670 = 5.87/16 -> 6  (luma: 5)
+  //   grey 200  0.5776        = 9.24/16  -> 9   (a grey is its own luminance)
+  const struct {
+    std::string Hex;
+    int Level;
+  } colours[] = {
+      {"FF0000", 3}, {"00FF00", 11}, {"0000FF", 1}, {"FFFF00", 14}, {"8000FF", 2}, {"FF8000", 6}, {"C8C8C8", 9},
+  };
+  // Each colour in the ways a decoder hands pictures over: RGB, limited-range
+  // 4:2:0 video, full-range JPEG, interleaved chroma and 10-bit video.
+  const std::string encodings[] = {
+      "convert -size 32x20 xc:'#HEX' flat.png",
+      "ffmpeg -v error -y -f lavfi -i color=0xHEX:s=32x20:d=0.04 -pix_fmt yuv420p flat.mp4",
+      "convert -size 32x20 xc:'#HEX' -quality 95 flat.jpg",
+      "ffmpeg -v error -y -f lavfi -i color=0xHEX:s=32x20:d=0.04 -pix_fmt nv12 -c:v rawvideo flat.nut",
+      "ffmpeg -v error -y -f lavfi -i color=0xHEX:s=32x20:d=0.04 -pix_fmt yuv422p10le -c:v rawvideo flat10.nut",
+  };
+  for (const auto& colour : colours) {
+    for (std::string command : encodings) {
+      command.replace(command.find("HEX"), 3, colour.Hex);
+      const std::string file = command.substr(command.rfind(' ') + 1);
+      ASSERT_TRUE(RunShell("cd " + Quoted(out.Root().string()) + " && " + command)) << command;
+      const Movie movie = Imported({Out(file), "--fit", "stretch", "-n", "1"});
+      ASSERT_EQ(movie.Frames.size(), 1u) << command;
+      const Bytes& frame = movie.Frames[0];
+      EXPECT_EQ(std::count(frame.begin(), frame.end(), colour.Level), 4000)
+          << command << ": level " << int{frame[0]} << ", not " << colour.Level;
+    }
   }
 }
 

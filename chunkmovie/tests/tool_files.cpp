@@ -40,14 +40,15 @@ Movie ReadMovie(const std::string& path) {
   return movie;
 }
 
-Bytes FfmpegGrey(const std::string& input, int width, int height, int frames) {
-  const std::string command =
-      "ffmpeg -v error -i " + Quoted(input) + " -frames:v " + std::to_string(frames) + " -vf format=gray -f rawvideo -";
+Bytes FfmpegPixels(const std::string& input, const std::string& format, int bytesPerPixel, int width, int height,
+                   int frames) {
+  const std::string command = "ffmpeg -v error -i " + Quoted(input) + " -frames:v " + std::to_string(frames) +
+                              " -vf format=" + format + " -f rawvideo -";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("cannot run ffmpeg");
-  Bytes grey(static_cast<std::size_t>(width) * height * frames);
-  const std::size_t got = std::fread(grey.data(), 1, grey.size(), pipe);
+  Bytes pixels(static_cast<std::size_t>(bytesPerPixel) * width * height * frames);
+  const std::size_t got = std::fread(pixels.data(), 1, pixels.size(), pipe);
   ::pclose(pipe);
-  if (got != grey.size()) throw std::runtime_error("ffmpeg gave " + std::to_string(got) + " bytes of " + input);
-  return grey;
+  if (got != pixels.size()) throw std::runtime_error("ffmpeg gave " + std::to_string(got) + " bytes of " + input);
+  return pixels;
 }

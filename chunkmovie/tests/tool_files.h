@@ -34,5 +34,7 @@ struct Movie {
 };
 Movie ReadMovie(const std::string& path);
 
-// The picture as ffmpeg's own grey conversion gives it, full range, one byte a pixel.
-Bytes FfmpegGrey(const std::string& input, int width, int height, int frames = 1);
+// The picture as ffmpeg's own conversion to this pixel format gives it
+// ("rgb24": R, G, B a pixel; "gray": full-range grey).
+Bytes FfmpegPixels(const std::string& input, const std::string& format, int bytesPerPixel, int width, int height,
+                   int frames = 1);
