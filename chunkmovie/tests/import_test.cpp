@@ -30,11 +30,14 @@ class Import : public testing::Test {
     make("ffmpeg -v error -f lavfi -i testsrc=s=320x200:d=0.2:r=25 -pix_fmt yuv420p levels.mp4");
     // An animated GIF of one second at 10 pictures a second.
     make("ffmpeg -v error -f lavfi -i testsrc=s=64x48:d=1:r=10 anim.gif");
-    // The same second as an animated PNG and in the other containers.
-    for (const std::string file : {"-f apng anim.png", "-c:v libvpx clip.webm", "clip.mkv", "clip.avi"}) {
-      make("ffmpeg -v error -f lavfi -i testsrc=s=64x48:d=1:r=10 " + file);
+    // A 64x48 picture, white above and orange below, as still pictures and
+    // as one second at 10 pictures a second in an animated PNG and the
+    // other containers.
+    make("convert -size 64x24 xc:white -size 64x24 xc:'rgb(255,128,0)' -append halves.png");
+    make("convert halves.png halves.jpg && convert halves.png halves.bmp && convert halves.png halves.pcx");
+    for (const std::string file : {"-f apng anim.png", "-c:v libvpx halves.webm", "halves.mkv", "halves.avi"}) {
+      make("ffmpeg -v error -loop 1 -framerate 10 -t 1 -i halves.png " + file);
     }
-    make("convert logo: logo.jpg && convert rose: rose.bmp");
     // A numbered sequence of three, a square white picture, ImageMagick's rose and a gradient.
     make(
         "convert -size 32x32 xc:gray20 seq1.png && convert -size 32x32 xc:gray50 seq2.png && "
@@ -115,6 +118,35 @@ TEST_F(Import, SizesAndFrameCounts) {
     EXPECT_EQ(movie.Rows, c.Rows) << c.Given[0] << " " << c.Given.size();
     EXPECT_EQ(movie.Frames.size(), c.Frames) << c.Given[0] << " " << c.Given.size();
     EXPECT_EQ(movie.HeaderFrames, c.Frames) << "the header counts the frames written";
+  }
+}
+
+TEST_F(Import, EveryKindOfFileIsReadWithItsFramesAndLevels) {
+  // The white and orange halves: 4:3 fills the frame, white is level 15 and
+  // orange 6 (0.2126 + 0.7152 x 0.2159 = 0.367 of white's light, 5.87/16).
+  // A video or animated picture of one second gives 36 frames at 35.043 a
+  // second; a still picture one. The two rows of chunks at the edge may blend.
+  const struct {
+    std::string Name;
+    std::size_t Frames;
+  } cases[] = {
+      {"anim.png", 36},  {"halves.webm", 36}, {"halves.mkv", 36}, {"halves.avi", 36},
+      {"halves.jpg", 1}, {"halves.bmp", 1},   {"halves.pcx", 1},  {"halves.png", 1},
+  };
+  for (const auto& c : cases) {
+    const Movie movie = Imported({In(c.Name)});
+    EXPECT_EQ(movie.Columns, 80) << c.Name;
+    EXPECT_EQ(movie.Rows, 50) << c.Name;
+    ASSERT_EQ(movie.Frames.size(), c.Frames) << c.Name;
+    for (std::size_t frame = 0; frame < movie.Frames.size(); ++frame) {
+      for (int row = 0; row < 50; ++row) {
+        if (row == 24 || row == 25) continue;
+        const auto start = movie.Frames[frame].begin() + row * 80;
+        const std::uint8_t level = row < 25 ? 15 : 6;
+        EXPECT_EQ(std::count(start, start + 80, level), 80)
+            << c.Name << " frame " << frame << " row " << row << ": level " << int{*start} << ", not " << int{level};
+      }
+    }
   }
 }
 
