@@ -4,7 +4,7 @@
 // frame; a video or an animated picture gives a frame every 1/rate seconds
 // from --start for --duration, each the picture on show at that moment.
 // Pictures no frame needs are decoded but never converted. Every frame
-// reaches the sink as its chunks' mean linear light, with its placement.
+// reaches the sink as its chunks' mean linear luminance, with its placement.
 
 #include <cstdint>
 #include <functional>
