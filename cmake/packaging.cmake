@@ -1,5 +1,6 @@
 # `cpack -G DEB` in a build folder: a Debian package of what `cmake --install`
-# installs (the tools in bin/, their manual pages in share/man/man1/).
+# installs (the tools in bin/, their manual pages in share/man/man1/, there
+# compressed), with a copyright file and a changelog.
 # Its dependencies are what the programs link, found by dpkg-shlibdeps. The
 # window backend loads SDL2 only when a window opens, so SDL2 is recommended,
 # not required: without it the tools play in the terminal or unseen.
@@ -22,4 +23,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
+# Compressed manual pages, a copyright file and a changelog, in the package only.
+set(CPACK_CHUNKMOVIE_COPYRIGHT ${CMAKE_CURRENT_LIST_DIR}/debian/copyright)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/finish_package.cmake)
 include(CPack)
