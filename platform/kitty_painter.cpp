@@ -36,8 +36,7 @@ KittyPainter::~KittyPainter() = default;
 
 void KittyPainter::Resize(const TerminalSize& size) {
   fit_ = FitPixels(size);
-  rowOfDevice_.resize(static_cast<std::size_t>(fit_.Height));
-  for (int y = 0; y < fit_.Height; ++y) rowOfDevice_[static_cast<std::size_t>(y)] = ScreenRowOf(y, fit_.Height);
+  rowOfDevice_ = ScreenRowsOf(fit_.Height);
   shown_.Forget();
   whole_ = true;
 }

@@ -22,3 +22,9 @@ PixelFit FitPixels(const TerminalSize& size) {
   fit.Top = std::max(0, (size.Rows - 1 - rows) / 2);
   return fit;
 }
+
+std::vector<int> ScreenRowsOf(int height) {
+  std::vector<int> rows(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = ScreenRowOf(y, height);
+  return rows;
+}

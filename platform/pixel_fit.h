@@ -8,6 +8,8 @@
 // pixel. The picture starts at a cell and is centred; it keeps off the last
 // row, where a picture would scroll the terminal.
 
+#include <vector>
+
 #include "platform/terminal_painter.h"
 
 struct PixelFit {
@@ -21,3 +23,5 @@ PixelFit FitPixels(const TerminalSize& size);
 
 // The screen row shown on a device row of a picture `height` device rows high.
 inline int ScreenRowOf(int deviceRow, int height) { return (2 * deviceRow + 1) * ScreenHeight / (2 * height); }
+// The screen row shown on each device row of a picture `height` device rows high.
+std::vector<int> ScreenRowsOf(int height);
