@@ -250,20 +250,29 @@ std::vector<PixelScreenCase> PixelScreens() {
   return {{"BlackAndWhite", RandomScreen(3), PlayerColours()}, {"SixteenGreys", RandomScreen(4, 1, 16), GreyColours()}};
 }
 
-class GraphicsProtocol : public testing::TestWithParam<PixelScreenCase> {};
+class GraphicsProtocol : public testing::TestWithParam<PixelScreenCase> {
+ protected:
+  // Sizes `painter` for the terminal and feeds it the painter's first picture
+  // of `screen`; returns what the painter wrote.
+  std::string PaintFirst(TerminalPainter& painter, const std::vector<std::uint8_t>& screen) {
+    painter.Resize(GraphicsTerminal);
+    std::string out;
+    painter.Paint(screen.data(), GetParam().Colours, out);
+    terminal.Feed(out);
+    return out;
+  }
+
+  TestTerminal terminal{GraphicsTerminal.Columns, GraphicsTerminal.Rows, 10, 20};
+};
 
 TEST_P(GraphicsProtocol, SixelShowsEveryPixelAndRedrawsOnlyChangedCells) {
   const PixelScreenCase& c = GetParam();
   ScreenColours percents;
   for (std::size_t i = 0; i < percents.size(); ++i) percents[i] = Percents(c.Colours[i]);
   SixelPainter painter;
-  painter.Resize(GraphicsTerminal);
-  const PixelFit fit = painter.Fit();
-  TestTerminal terminal(GraphicsTerminal.Columns, GraphicsTerminal.Rows, 10, 20);
   std::vector<std::uint8_t> screen = c.Screen;
-  std::string out;
-  painter.Paint(screen.data(), c.Colours, out);
-  terminal.Feed(out);
+  std::string out = PaintFirst(painter, screen);
+  const PixelFit fit = painter.Fit();
   EXPECT_EQ(terminal.NotUnderstood(), 0);
   auto read = [&](int x, int y) { return terminal.SixelPixel(fit.Left * 10 + x, fit.Top * 20 + y); };
   EXPECT_EQ(WrongDevicePixels(fit, screen, percents, read), 0);
@@ -284,13 +293,9 @@ TEST_P(GraphicsProtocol, SixelShowsEveryPixelAndRedrawsOnlyChangedCells) {
 TEST_P(GraphicsProtocol, GraphicsImageShowsEveryPixelAndOnlyChangesAreSent) {
   const PixelScreenCase& c = GetParam();
   KittyPainter painter;
-  painter.Resize(GraphicsTerminal);
-  const PixelFit fit = painter.Fit();
-  TestTerminal terminal(GraphicsTerminal.Columns, GraphicsTerminal.Rows, 10, 20);
   std::vector<std::uint8_t> screen = c.Screen;
-  std::string out;
-  painter.Paint(screen.data(), c.Colours, out);
-  terminal.Feed(out);
+  std::string out = PaintFirst(painter, screen);
+  const PixelFit fit = painter.Fit();
   EXPECT_EQ(terminal.NotUnderstood(), 0);
   const TestTerminal::Image* image = terminal.GraphicsImage(KittyImageId);
   ASSERT_NE(image, nullptr);
