@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/csp.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -11,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +94,48 @@ std::string OpenFailure(const std::string& name, int error) {
   return std::string("cannot be read: ") + text;
 }
 
+// Quarter turns clockwise that the stream's display matrix asks for (a phone
+// films on its side and says how to turn the picture upright); 0 without one.
+int QuarterTurns(const AVStream& stream) {
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 29, 100)
+  const AVPacketSideData* side = av_packet_side_data_get(
+      stream.codecpar->coded_side_data, stream.codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
+  const auto* matrix = side != nullptr && side->size >= 9 * sizeof(std::int32_t)
+                           ? reinterpret_cast<const std::int32_t*>(side->data)
+                           : nullptr;
+#else
+  std::size_t size = 0;
+  const auto* matrix =
+      reinterpret_cast<const std::int32_t*>(av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
+  if (size < 9 * sizeof(std::int32_t)) matrix = nullptr;
+#endif
+  if (matrix == nullptr) return 0;
+  const double counterclockwise = av_display_rotation_get(matrix);
+  if (std::isnan(counterclockwise)) return 0;
+  const long turns = std::lround(-counterclockwise / 90);
+  return static_cast<int>((turns % 4 + 4) % 4);
+}
+
+// Turns a picture of packed pixels, bytes each, clockwise by quarter turns
+// (1 to 3) into turned, whose lines are packed without a gap.
+void TurnPixels(const std::uint8_t* data, std::size_t stride, int width, int height, int bytes, int turns,
+                std::vector<std::uint8_t>& turned) {
+  const int outWidth = turns % 2 == 1 ? height : width;
+  const int outHeight = turns % 2 == 1 ? width : height;
+  turned.resize(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * bytes);
+  std::uint8_t* out = turned.data();
+  for (int y = 0; y < outHeight; ++y) {
+    for (int x = 0; x < outWidth; ++x) {
+      // The pixel of the coded picture that lands at (x, y) once it is turned.
+      const int sourceX = turns == 1 ? y : turns == 2 ? width - 1 - x : width - 1 - y;
+      const int sourceY = turns == 1 ? height - 1 - x : turns == 2 ? height - 1 - y : x;
+      const std::uint8_t* pixel = data + static_cast<std::size_t>(sourceY) * stride +
+                                  static_cast<std::size_t>(sourceX) * static_cast<std::size_t>(bytes);
+      out = std::copy(pixel, pixel + bytes, out);
+    }
+  }
+}
+
 double Seconds(std::int64_t ticks, AVRational base) { return static_cast<double>(ticks) * av_q2d(base); }
 
 }  // namespace
@@ -157,6 +201,7 @@ PictureDecoder::PictureDecoder(const std::string& name) : name_(name), av_(std::
   if (avcodec_open2(av_->Codec, codec, nullptr) < 0) {
     throw CommandFailure(name, std::string("cannot decode its pictures (") + codec->name + ")");
   }
+  turns_ = QuarterTurns(*av_->Stream);
   still_ = IsPictureDemuxer(*av_->Format->iformat) || (av_->Stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 
@@ -245,7 +290,9 @@ bool PictureDecoder::Next(Picture& picture) {
 PictureShape PictureDecoder::Shape(const Picture& picture) const {
   AVFrame* frame = picture.frame_;
   const AVRational aspect = av_guess_sample_aspect_ratio(av_->Format, av_->Stream, frame);
-  return {frame->width, frame->height, aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1.0};
+  const double pixelAspect = aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1.0;
+  if (turns_ % 2 == 1) return {frame->height, frame->width, 1 / pixelAspect};  // on its side
+  return {frame->width, frame->height, pixelAspect};
 }
 
 PictureLight PictureDecoder::Light(const Picture& picture) {
@@ -255,18 +302,20 @@ PictureLight PictureDecoder::Light(const Picture& picture) {
   light.Width = frame.width;
   light.Height = frame.height;
   const bool full = FullRange(frame);
-  if (format == AV_PIX_FMT_GRAY8) {
+  const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(format);
+  if (layout == nullptr) throw CommandFailure(name_, "cannot read the colours of its pictures");
+  if (turns_ != 0) {
+    // Converted below, where the packed pixels are turned.
+  } else if (format == AV_PIX_FMT_GRAY8) {
     light.Planes[0] = frame.data[0];
     light.Strides[0] = frame.linesize[0];
     light.ToLinear = full ? &av_->FullTable : &av_->LimitedTable;
     return light;
-  }
-  if (IsPlanarYCbCr(format) || format == AV_PIX_FMT_NV12 || format == AV_PIX_FMT_NV21) {
-    const AVPixFmtDescriptor& layout = *av_pix_fmt_desc_get(format);
+  } else if (IsPlanarYCbCr(format) || format == AV_PIX_FMT_NV12 || format == AV_PIX_FMT_NV21) {
     light.Kind = PictureLight::Layout::YCbCr;
     light.FromYCbCr = &av_->YCbCrFor(Matrix(frame), full);
-    light.ChromaShiftX = layout.log2_chroma_w;
-    light.ChromaShiftY = layout.log2_chroma_h;
+    light.ChromaShiftX = layout->log2_chroma_w;
+    light.ChromaShiftY = layout->log2_chroma_h;
     light.Planes[0] = frame.data[0];
     light.Strides[0] = frame.linesize[0];
     if (IsPlanarYCbCr(format)) {
@@ -284,11 +333,10 @@ PictureLight PictureDecoder::Light(const Picture& picture) {
     }
     return light;
   }
-  // Any other format (RGB, a palette, more than 8 bits) is converted at the
-  // picture's own size, so its pixels are made linear before any averaging:
-  // to full-range grey when it holds nothing but grey, to packed RGB otherwise.
-  const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(format);
-  if (layout == nullptr) throw CommandFailure(name_, "cannot read the colours of its pictures");
+  // Any other format (RGB, a palette, more than 8 bits) and a picture to be
+  // turned are converted at the picture's own size, so its pixels are made
+  // linear before any averaging: to full-range grey when it holds nothing
+  // but grey, to packed RGB otherwise.
   const bool grey = IsGrey(*layout);
   const AVPixelFormat target = grey ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_RGB24;
   av_->Scaler = sws_getCachedContext(av_->Scaler, frame.width, frame.height, format, frame.width, frame.height, target,
@@ -306,6 +354,12 @@ PictureLight PictureDecoder::Light(const Picture& picture) {
   light.Kind = grey ? PictureLight::Layout::Luma : PictureLight::Layout::Rgb;
   light.Planes[0] = converted_.data();
   light.Strides[0] = static_cast<std::ptrdiff_t>(stride);
+  if (turns_ != 0) {
+    TurnPixels(converted_.data(), stride, frame.width, frame.height, bytes, turns_, turned_);
+    if (turns_ % 2 == 1) std::swap(light.Width, light.Height);
+    light.Planes[0] = turned_.data();
+    light.Strides[0] = static_cast<std::ptrdiff_t>(light.Width) * bytes;
+  }
   light.ToLinear = &av_->FullTable;
   return light;
 }

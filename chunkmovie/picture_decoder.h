@@ -1,7 +1,8 @@
 #pragma once
 // One input file read picture by picture with FFmpeg's libraries: videos,
 // animated pictures, still pictures and numbered sequences ("f%04d.png").
-// Only the pictures asked for are turned into light.
+// Only the pictures asked for are turned into light. A video whose stream
+// says to turn it (a phone's) is turned upright.
 
 #include <cstdint>
 #include <memory>
@@ -52,8 +53,9 @@ class PictureDecoder {
 
   // Decodes the next picture into picture; false after the last one.
   bool Next(Picture& picture);
+  // The picture's shape as it is shown, upright.
   PictureShape Shape(const Picture& picture) const;
-  // The picture's pixels as the sampler reads them; valid until the next call of Light.
+  // The picture's pixels as the sampler reads them, upright; valid until the next call of Light.
   PictureLight Light(const Picture& picture);
 
  private:
@@ -63,6 +65,8 @@ class PictureDecoder {
   std::unique_ptr<Libraries> av_;
   bool still_ = false;
   bool draining_ = false;
+  int turns_ = 0;                        // quarter turns clockwise that show the pictures upright
   double lastEnd_ = 0;                   // where the picture before ended, for one without a time
   std::vector<std::uint8_t> converted_;  // the picture in grey or RGB when its own planes cannot be read
+  std::vector<std::uint8_t> turned_;     // the converted picture turned upright
 };

@@ -28,6 +28,12 @@ class Import : public testing::Test {
     make("ffmpeg -v error -f lavfi -i color=white:s=120x90:d=0.2:r=25 -vf setsar=4/3 -pix_fmt yuv420p wide.mp4");
     // A 320x200 video to compare levels with, four pixels a chunk each way.
     make("ffmpeg -v error -f lavfi -i testsrc=s=320x200:d=0.2:r=25 -pix_fmt yuv420p levels.mp4");
+    // The same shown upright after a turn, as a phone tags its videos: filmed on its side or upside down.
+    make("ffmpeg -v error -f lavfi -i testsrc=s=200x320:d=0.2:r=25 -pix_fmt yuv420p side.mp4");
+    for (const std::string turn : {"90", "270"}) {
+      make("ffmpeg -v error -i side.mp4 -c copy -metadata:s:v:0 rotate=" + turn + " turned" + turn + ".mp4");
+    }
+    make("ffmpeg -v error -i levels.mp4 -c copy -metadata:s:v:0 rotate=180 turned180.mp4");
     // An animated GIF of one second at 10 pictures a second.
     make("ffmpeg -v error -f lavfi -i testsrc=s=64x48:d=1:r=10 anim.gif");
     // A 64x48 picture, white above and orange below, as still pictures and
@@ -210,10 +216,15 @@ TEST_F(Import, LevelsFollowTheDecodersColoursInLinearLight) {
   // 320x200 pictures stretched onto 80x50: every chunk is a 4x4 block of pixels.
   // The video's colour bars and gradients take the road of its own 4:2:0
   // planes; the 16-bit grey gradient is read as ffmpeg's grey has it.
+  // ffmpeg shows a turned video upright, and so must the movie.
   const struct {
     std::string Name, Format;
     int Channels;
-  } cases[] = {{"levels.mp4", "rgb24", 3}, {"gradient.png", "gray", 1}};
+  } cases[] = {{"levels.mp4", "rgb24", 3},
+               {"gradient.png", "gray", 1},
+               {"turned90.mp4", "rgb24", 3},
+               {"turned180.mp4", "rgb24", 3},
+               {"turned270.mp4", "rgb24", 3}};
   for (const auto& [name, format, channels] : cases) {
     const Bytes pixels = FfmpegPixels(In(name), format, channels, 320, 200);
     const Movie movie = Imported({In(name), "--fit", "stretch", "-n", "1"});
