@@ -8,14 +8,18 @@ set(CPACK_PACKAGE_NAME chunkmovie)
 set(CPACK_PACKAGE_VENDOR "chunkmovie developers")
 set(CPACK_PACKAGE_CONTACT "chunkmovie developers <chunkmovie@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tools to make, play, pack and split chunk movies (CMV)")
+# The long description goes into the package line by line, as broken here:
+# Debian wants its lines no longer than 80 characters.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "Chunk movies are small animations whose frames are grids of chunks, each a brightness level from 0 to 15. "
-  "frameforge builds a movie from PCX pictures, chunkplay plays it in a window or in the terminal, "
-  "deltapress packs it into delta-coded PMV files and framesplit writes its frames as PCX pictures.")
+  "Chunk movies are small animations whose frames are grids of chunks, each a\n"
+  "brightness level from 0 to 15. frameforge builds a movie from PCX pictures,\n"
+  "chunkplay plays it in a window or in the terminal, deltapress packs it into\n"
+  "delta-coded PMV files and framesplit writes its frames as PCX pictures.")
 if(TARGET chunkmovie)
   string(APPEND CPACK_PACKAGE_DESCRIPTION
-    " chunkmovie makes a movie of any picture or video, tells what a file holds, writes a movie as a GIF, "
-    "an animated PNG or a video, and turns PMV files back into a movie.")
+    "\nchunkmovie makes a movie of any picture or video, tells what a file holds,\n"
+    "writes a movie as a GIF, an animated PNG or a video, and turns PMV files\n"
+    "back into a movie.")
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

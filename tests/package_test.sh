@@ -3,8 +3,9 @@
 # with its manual pages compressed by `gzip -9n` (no name, no time stamp),
 # each the page of the source and readable by `man -l`, and a copyright file
 # and a changelog of its version in usr/share/doc/chunkmovie/; it depends on
-# what the programs link (the C and C++ run-time libraries) and only
-# recommends SDL2, which the window backend loads when a window opens.
+# what the programs link (the C and C++ run-time libraries), only
+# recommends SDL2, which the window backend loads when a window opens, and
+# describes itself in lines of at most 80 characters.
 # Exits 77 (skipped) without dpkg-dev and file, which cpack needs for that.
 # Usage: tests/package_test.sh <build folder>
 set -euo pipefail
@@ -25,6 +26,8 @@ grep -q "libc6" <<<"$depends" || { echo "Depends lacks the C library"; failed=1;
 grep -q "libstdc++6" <<<"$depends" || { echo "Depends lacks the C++ library"; failed=1; }
 grep -qi "sdl" <<<"$depends" && { echo "SDL2 must not be required"; failed=1; }
 grep -q "libsdl2" <<<"$recommends" || { echo "SDL2 is not recommended"; failed=1; }
+long=$(dpkg-deb -f "$deb" Description | awk 'length > 80')
+[ -z "$long" ] || { echo "description lines longer than 80 characters: $long"; failed=1; }
 dpkg-deb -x "$deb" "$work/root"
 source "$(dirname "$0")/installed_tree.sh"
 man1=$work/root/usr/share/man/man1
