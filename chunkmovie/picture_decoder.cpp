@@ -25,9 +25,8 @@ namespace {
 
 // 8-bit Y'CbCr in three planes, read as they are (an alpha plane is passed over).
 constexpr AVPixelFormat PlanarYCbCrFormats[] = {
-    AV_PIX_FMT_YUV420P,  AV_PIX_FMT_YUV422P,  AV_PIX_FMT_YUV444P,  AV_PIX_FMT_YUV411P,  AV_PIX_FMT_YUV410P,
-    AV_PIX_FMT_YUV440P,  AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUVJ440P,
-    AV_PIX_FMT_YUVA420P, AV_PIX_FMT_YUVA422P, AV_PIX_FMT_YUVA444P,
+    AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P,  AV_PIX_FMT_YUV444P,  AV_PIX_FMT_YUV411P,  AV_PIX_FMT_YUV410P,
+    AV_PIX_FMT_YUV440P, AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUVJ440P,
 };
 
 bool IsPlanarYCbCr(AVPixelFormat format) {
@@ -304,8 +303,9 @@ PictureLight PictureDecoder::Light(const Picture& picture) {
   const bool full = FullRange(frame);
   const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(format);
   if (layout == nullptr) throw CommandFailure(name_, "cannot read the colours of its pictures");
-  if (turns_ != 0) {
-    // Converted below, where the packed pixels are turned.
+  const bool seeThrough = (layout->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+  if (turns_ != 0 || seeThrough) {
+    // Converted below: the packed pixels are turned, and opacity is applied.
   } else if (format == AV_PIX_FMT_GRAY8) {
     light.Planes[0] = frame.data[0];
     light.Strides[0] = frame.linesize[0];
@@ -333,12 +333,14 @@ PictureLight PictureDecoder::Light(const Picture& picture) {
     }
     return light;
   }
-  // Any other format (RGB, a palette, more than 8 bits) and a picture to be
-  // turned are converted at the picture's own size, so its pixels are made
-  // linear before any averaging: to full-range grey when it holds nothing
-  // but grey, to packed RGB otherwise.
+  // Any other format (RGB, a palette, more than 8 bits, transparency) and a
+  // picture to be turned are converted at the picture's own size, so its
+  // pixels are made linear before any averaging: to full-range grey when it
+  // holds nothing but grey, to packed RGB otherwise, with its opacity beside
+  // them where it has one.
   const bool grey = IsGrey(*layout);
-  const AVPixelFormat target = grey ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_RGB24;
+  const AVPixelFormat target =
+      grey ? (seeThrough ? AV_PIX_FMT_YA8 : AV_PIX_FMT_GRAY8) : (seeThrough ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24);
   av_->Scaler = sws_getCachedContext(av_->Scaler, frame.width, frame.height, format, frame.width, frame.height, target,
                                      SWS_POINT, nullptr, nullptr, nullptr);
   if (av_->Scaler == nullptr) throw CommandFailure(name_, "cannot read the colours of its pictures");
@@ -346,11 +348,27 @@ PictureLight PictureDecoder::Light(const Picture& picture) {
   const int* toTarget = sws_getCoefficients(SWS_CS_DEFAULT);
   sws_setColorspaceDetails(av_->Scaler, fromYCbCr, full ? 1 : 0, toTarget, 1, 0, 1 << 16, 1 << 16);
   const int bytes = grey ? 1 : 3;
-  const std::size_t stride = (static_cast<std::size_t>(frame.width) * bytes + 63) / 64 * 64;
+  const int convertedBytes = bytes + (seeThrough ? 1 : 0);
+  const std::size_t stride = (static_cast<std::size_t>(frame.width) * convertedBytes + 63) / 64 * 64;
   converted_.resize(stride * static_cast<std::size_t>(frame.height));
   std::uint8_t* planes[4] = {converted_.data(), nullptr, nullptr, nullptr};
   int strides[4] = {static_cast<int>(stride), 0, 0, 0};
   sws_scale(av_->Scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
+  if (seeThrough) {
+    // Shown over black, the level-0 bars' colour, as a viewer on a black page
+    // shows it: a transparent pixel is dark whatever colour it hides. Each
+    // pixel loses its opacity, in place, packed at its line's start.
+    for (int y = 0; y < frame.height; ++y) {
+      std::uint8_t* line = converted_.data() + static_cast<std::size_t>(y) * stride;
+      for (int x = 0; x < frame.width; ++x) {
+        const std::uint8_t* pixel = line + static_cast<std::size_t>(x) * convertedBytes;
+        const int opacity = pixel[bytes];
+        for (int c = 0; c < bytes; ++c) {
+          line[x * bytes + c] = static_cast<std::uint8_t>((pixel[c] * opacity + 127) / 255);
+        }
+      }
+    }
+  }
   light.Kind = grey ? PictureLight::Layout::Luma : PictureLight::Layout::Rgb;
   light.Planes[0] = converted_.data();
   light.Strides[0] = static_cast<std::ptrdiff_t>(stride);

@@ -2,7 +2,8 @@
 // One input file read picture by picture with FFmpeg's libraries: videos,
 // animated pictures, still pictures and numbered sequences ("f%04d.png").
 // Only the pictures asked for are turned into light. A video whose stream
-// says to turn it (a phone's) is turned upright.
+// says to turn it (a phone's) is turned upright, and a transparent pixel is
+// shown over black.
 
 #include <cstdint>
 #include <memory>

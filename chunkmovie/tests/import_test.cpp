@@ -347,6 +347,31 @@ TEST_F(Import, DitherSpreadsTheLightBetweenNeighbouringLevels) {
   }
 }
 
+TEST_F(Import, TransparentPixelsAreDarkWhateverColourTheyHide) {
+  // White pictures whose left half is see-through, the hidden colour white
+  // too, and one whose left half is half see-through: over black as the bars
+  // are, a viewer shows them black and sRGB 128 (level 3).
+  ASSERT_TRUE(RunShell("cd " + Quoted(out.Root().string()) +
+                       " && convert -size 32x64 xc:'rgba(255,255,255,0)' -size 32x64 xc:white +append PNG32:clear.png"
+                       " && convert clear.png clear.gif"
+                       " && convert -size 32x64 xc:'rgba(255,255,255,0.5)' -size 32x64 xc:white +append"
+                       " PNG32:veiled.png"));
+  const struct {
+    std::string Name;
+    int LeftLevel;
+  } cases[] = {{"clear.png", 0}, {"clear.gif", 0}, {"veiled.png", 3}};
+  for (const auto& c : cases) {
+    const Movie movie = Imported({Out(c.Name), "--fit", "stretch"});
+    ASSERT_EQ(movie.Frames.size(), 1u) << c.Name;
+    for (int row = 0; row < movie.Rows; ++row) {
+      for (int column = 0; column < movie.Columns; ++column) {
+        const int level = movie.Frames[0][static_cast<std::size_t>(row * movie.Columns + column)];
+        ASSERT_EQ(level, column < 40 ? c.LeftLevel : 15) << c.Name << " chunk " << column << "," << row;
+      }
+    }
+  }
+}
+
 TEST_F(Import, PicturesGiveFrameforgeTheSameMovieByteForByte) {
   const std::string folder = Out("pictures");
   const Movie movie = Imported({In("clip.mp4"), In("rose.png"), "--size", "33x21", "-n", "12", "--pictures", folder});
