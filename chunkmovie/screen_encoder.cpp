@@ -1,5 +1,9 @@
 #include "chunkmovie/screen_encoder.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -55,7 +59,13 @@ const KindRow& RowOf(OutputKind kind) {
 constexpr std::size_t GifRunScreens = 64;
 constexpr std::size_t VideoRunScreens = 250;
 constexpr unsigned MaxRunThreads = 8;
-constexpr unsigned MaxVideoRuns = 3;  // each encoder runs threads of its own
+// An H.264 encoder at 960x720 holds about 45 MB, 13 MB more for each thread
+// of its own and 2.4 MB for each picture it looks ahead: the runs coded at
+// once, the threads of each and the look-ahead are what bound the memory.
+constexpr unsigned MaxVideoRuns = 4;
+constexpr unsigned MaxVideoRunThreads = 4;
+// Pictures looked ahead; the encoder's own 40 adds about 50 MB to each for pictures hardly better.
+constexpr const char* VideoLookahead = "20";
 // The H.264 encoder holds back at most this many pictures to code them out of order (its B-pictures).
 constexpr std::int64_t MaxReorderedPictures = 4;
 
@@ -83,6 +93,7 @@ struct Job {
   const KindRow* Row;
   EncoderSettings Settings;
   std::string ShownName;
+  int CodecThreads = 0;  // of each encoder; 0 lets it choose
 
   [[noreturn]] void Fail(const std::string& what, int code) const {
     throw CommandFailure(ShownName, what + ": " + AvError(code));
@@ -103,6 +114,10 @@ CodecPtr OpenEncoder(const Job& job, bool globalHeader) {
   codec->sample_aspect_ratio = {1, 1};
   if (globalHeader) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (job.Row->PixelFormat == AV_PIX_FMT_YUV420P) codec->color_range = AVCOL_RANGE_MPEG;
+  if (job.Row->Kind == OutputKind::Mp4) {
+    codec->thread_count = job.CodecThreads;
+    av_opt_set(codec->priv_data, "rc-lookahead", VideoLookahead, 0);
+  }
   if (job.Row->Kind == OutputKind::WebM) {
     // Constant quality, and fast enough to be waited for.
     codec->bit_rate = 0;
@@ -306,6 +321,18 @@ struct CodedRun {
   std::vector<std::uint8_t> StreamHeader;  // the encoder's global header, which every run must share
 };
 
+// Every run's encoder takes its pictures' memory afresh and gives it back at
+// the end of the run. The C library by default takes a block given back that
+// large as a sign to keep such blocks in its own heaps from then on, where the
+// encoders of later runs, on other threads, leave them scattered: the process
+// grew by half again over a long movie. Large blocks kept apart go back to
+// the system whole.
+void KeepLargeBlocksApart() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
 // Codes a run with an encoder of its own; the packet of the screen before is not kept.
 CodedRun CodeRun(const Job& job, const SharpScaler& scaler, bool globalHeader, const Run& run) {
   PictureCoder coder(job, scaler, globalHeader);
@@ -331,9 +358,8 @@ class ScreenEncoder::Impl {
  public:
   Impl(const std::string& path, Job job)
       : job_(std::move(job)), muxer_(path, job_), scaler_(job_.Settings.Area, job_.Settings.Size) {
-    const unsigned threads = job_.Settings.Threads != 0
-                                 ? job_.Settings.Threads
-                                 : std::clamp(std::thread::hardware_concurrency(), 1u, MaxRunThreads);
+    const unsigned processors = std::max(std::thread::hardware_concurrency(), 1u);
+    const unsigned threads = job_.Settings.Threads != 0 ? job_.Settings.Threads : std::min(processors, MaxRunThreads);
     if (threads > 1 && job_.Row->Kind == OutputKind::Gif) {
       runThreads_ = threads;
       runScreens_ = GifRunScreens;
@@ -341,6 +367,10 @@ class ScreenEncoder::Impl {
       runThreads_ = std::min(threads, MaxVideoRuns);
       runScreens_ = VideoRunScreens;
       rewritesDecodeTimes_ = true;
+      // The processors shared among the runs' encoders.
+      const unsigned shared = job_.Settings.Threads != 0 ? job_.Settings.Threads : processors;
+      job_.CodecThreads = static_cast<int>(std::min((shared + runThreads_ - 1) / runThreads_, MaxVideoRunThreads));
+      KeepLargeBlocksApart();
     }
     // The stream is described by an encoder of the kind, which goes on to code the screens when they are coded in turn.
     auto coder = std::make_unique<PictureCoder>(job_, scaler_, muxer_.WantsGlobalHeader());
@@ -387,10 +417,11 @@ class ScreenEncoder::Impl {
       next.Before.assign(run_.Screens.end() - static_cast<std::ptrdiff_t>(ScreenBytes), run_.Screens.end());
       next.BeforePts = run_.Pts.back();
     }
+    // No more than runThreads_ runs are coded at once, each holding an encoder and its pictures.
+    while (running_.size() >= runThreads_) WriteOldestRun();
     running_.push_back(std::async(std::launch::async, CodeRun, std::cref(job_), std::cref(scaler_),
                                   muxer_.WantsGlobalHeader(), std::move(run_)));
     run_ = std::move(next);
-    while (running_.size() > runThreads_) WriteOldestRun();
   }
 
   void WriteOldestRun() {

@@ -15,7 +15,10 @@
 // coded against the one before it exactly as in one run, and the file is
 // the same whatever the number of threads. An MP4 is coded in runs too, each
 // starting with a key picture; its encoder's threads alone cannot keep a
-// processor busy on pictures this small.
+// processor busy on pictures this small. At most four runs are coded at
+// once, their encoders sharing the processors and looking ahead 20 pictures,
+// so that at 960x720 the whole takes a few hundred megabytes, however long
+// the movie.
 
 #include <cstdint>
 #include <memory>

@@ -37,6 +37,13 @@ best_of 5 big_ours "$BIN/chunkmovie" export "$movie" -q -o "$WORK/ours-big.gif"
 best_of 5 big_peer ffmpeg -v error -y "${raw_input[@]}" -vf scale=960:720:flags=neighbor "$WORK/peer-big.gif"
 row "export to a 960x720 GIF vs ffmpeg scaling the raw screens (wall s)" "$big_ours_wall" "$big_peer_wall" \
   "$(ratio "$big_ours_wall" "$big_peer_wall")" "(the default size)"
+# The same as an MP4: encoders at once, each holding its pictures, against ffmpeg's one encoder.
+best_of 3 big_mp4_ours "$BIN/chunkmovie" export "$movie" -q -o "$WORK/ours-big.mp4"
+best_of 3 big_mp4_peer ffmpeg -v error -y "${raw_input[@]}" -vf scale=960:720:flags=neighbor "$WORK/peer-big.mp4"
+row "export to a 960x720 MP4 vs ffmpeg scaling the raw screens (wall s)" "$big_mp4_ours_wall" "$big_mp4_peer_wall" \
+  "$(ratio "$big_mp4_ours_wall" "$big_mp4_peer_wall")" "(the default size)"
+row "export to a 960x720 MP4 vs ffmpeg, peak memory (KiB)" "$big_mp4_ours_rss" "$big_mp4_peer_rss" \
+  "$(ratio "$big_mp4_ours_rss" "$big_mp4_peer_rss")" "a few hundred MB"
 rm -f "$WORK"/screens.* "$WORK"/ours* "$WORK"/peer*
 
 # Memory: a movie eight times as long takes no more, the frames being read and coded as they come.

@@ -4,7 +4,9 @@
 // PNG, ffmpeg for the videos) and compared picture by picture and in time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -216,6 +218,52 @@ TEST(Export, VideosDecodeToTheViewersPicturesAtTheViewersTimes) {
       start += 1000 * RetraceSeconds * static_cast<double>(viewer[i].Retraces);
     }
   }
+}
+
+// The program itself run on these arguments, its output thrown away: its exit code and its peak memory.
+struct MeasuredRun {
+  int Code;
+  long PeakMegabytes;
+};
+MeasuredRun RunMeasured(const Arguments& arguments) {
+  std::string program = CHUNKMOVIE_BINARY_DIR "/bin/chunkmovie";
+  std::vector<std::string> words{program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss / 1024};
+}
+
+// An MP4 is coded in runs of 250 pictures by several encoders at once, and at
+// the default 960x720 each encoder holds a good deal of memory for its threads
+// and the pictures it looks ahead. Five runs, more than are coded at once:
+// the whole takes a few hundred megabytes, not the gigabyte and more of
+// encoders that each choose their threads and look-ahead for themselves.
+TEST(ExportProgram, AnMp4AtTheDefaultSizeTakesAFewHundredMegabytes) {
+  ScratchDir dir;
+  std::vector<Bytes> frames;  // stripes that move a chunk a frame
+  for (int i = 0; i < 1250; ++i) {
+    Bytes frame(80 * 50);
+    for (int at = 0; at < 80 * 50; ++at) frame[at] = static_cast<std::uint8_t>((at % 80 + at / 80 + i) % 16);
+    frames.push_back(frame);
+  }
+  const std::string movie = dir.Path("stripes.cmv");
+  WriteFile(movie, MovieBytes(1250, 80, 50, frames));
+  const MeasuredRun run = RunMeasured({"export", movie, "-q", "-o", dir.Path("stripes.mp4")});
+  EXPECT_EQ(run.Code, 0);
+  EXPECT_LE(run.PeakMegabytes, 700);
 }
 
 TEST(Export, SizesOfTheScreenTheScaleAndTheCrop) {
