@@ -10,17 +10,25 @@
 
 namespace {
 
+void RemoveScratchRoot();
+
 const std::filesystem::path& ScratchRoot() {
   static const std::filesystem::path root = [] {
     auto path = std::filesystem::temp_directory_path() / ("chunkmovie-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(path);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(ScratchRoot(), ignored);
-    });
     return path;
   }();
+  // Handed to atexit only once the name is complete, the removal runs at exit
+  // before the name is destroyed; handed over while the name was being made,
+  // it would run after and read a destroyed name, leaving the folder behind.
+  static const bool removedAtExit = std::atexit(RemoveScratchRoot) == 0;
+  static_cast<void>(removedAtExit);
   return root;
+}
+
+void RemoveScratchRoot() {
+  std::error_code ignored;
+  std::filesystem::remove_all(ScratchRoot(), ignored);
 }
 
 std::set<std::string>& Fixtures() {
