@@ -28,26 +28,48 @@ template <int Shift, int Step, int Lines>
 void YCbCrPixels(const YCbCrTable& table, const std::uint8_t* const* luma, const std::uint8_t* cb,
                  const std::uint8_t* cr, int from, int to, float* const* light) {
   constexpr int Shared = 1 << Shift;
-  const float* lightAt = table.LightAt0();
-  const auto group = [&](int chroma, int first, int end) {
+  // Steps counted from the table's first, so every index is a whole number from 0.
+  const float* __restrict lightAt = table.Light.data();
+  const std::uint8_t* __restrict firstLuma = luma[0];
+  const std::uint8_t* __restrict secondLuma = luma[Lines - 1];
+  float* __restrict firstLight = light[0];
+  float* __restrict secondLight = light[Lines - 1];
+  const std::int32_t black = table.Offset + table.Black;
+  std::uint32_t toRed = 0, toGreen = 0, toBlue = 0;
+  const auto sums = [&](int chroma) {
     const std::uint8_t blue = cb[chroma * Step];
     const std::uint8_t red = cr[chroma * Step];
-    const std::int32_t toRed = table.Black + table.RedFromCr[red];
-    const std::int32_t toGreen = table.Black + table.GreenFromCb[blue] + table.GreenFromCr[red];
-    const std::int32_t toBlue = table.Black + table.BlueFromCb[blue];
-    for (int line = 0; line < Lines; ++line) {
-      for (int x = first; x < end; ++x) {
-        const std::int32_t y = luma[line][x] * YCbCrTable::StepsPerValue;
-        light[line][x] = Luminance(lightAt[y + toRed], lightAt[y + toGreen], lightAt[y + toBlue]);
-      }
+    toRed = static_cast<std::uint32_t>(black + table.RedFromCr[red]);
+    toGreen = static_cast<std::uint32_t>(black + table.GreenFromCb[blue] + table.GreenFromCr[red]);
+    toBlue = static_cast<std::uint32_t>(black + table.BlueFromCb[blue]);
+  };
+  const auto pixel = [&](int x) {
+    const std::uint32_t y = firstLuma[x] * std::uint32_t{YCbCrTable::StepsPerValue};
+    firstLight[x] = Luminance(lightAt[y + toRed], lightAt[y + toGreen], lightAt[y + toBlue]);
+    if constexpr (Lines == 2) {
+      const std::uint32_t below = secondLuma[x] * std::uint32_t{YCbCrTable::StepsPerValue};
+      secondLight[x] = Luminance(lightAt[below + toRed], lightAt[below + toGreen], lightAt[below + toBlue]);
     }
   };
   const int firstWhole = (from + Shared - 1) >> Shift;
   const int endWhole = to >> Shift;
-  if (firstWhole > endWhole) return group(from >> Shift, from, to);
-  if (from < firstWhole * Shared) group(firstWhole - 1, from, firstWhole * Shared);
-  for (int chroma = firstWhole; chroma < endWhole; ++chroma) group(chroma, chroma * Shared, (chroma + 1) * Shared);
-  if (endWhole * Shared < to) group(endWhole, endWhole * Shared, to);
+  if (firstWhole > endWhole) {  // from and to inside one chroma sample's pixels
+    sums(from >> Shift);
+    for (int x = from; x < to; ++x) pixel(x);
+    return;
+  }
+  if (from < firstWhole * Shared) {
+    sums(firstWhole - 1);
+    for (int x = from; x < firstWhole * Shared; ++x) pixel(x);
+  }
+  for (int chroma = firstWhole; chroma < endWhole; ++chroma) {
+    sums(chroma);
+    for (int k = 0; k < Shared; ++k) pixel(chroma * Shared + k);
+  }
+  if (endWhole * Shared < to) {
+    sums(endWhole);
+    for (int x = endWhole * Shared; x < to; ++x) pixel(x);
+  }
 }
 
 template <int Lines>
@@ -74,9 +96,13 @@ void YCbCrLines(const PictureLight& picture, int y, int from, int to, float* con
 
 }  // namespace
 
+bool SharesChromaWithNext(const PictureLight& picture, int y) {
+  return picture.Kind == PictureLight::Layout::YCbCr && picture.ChromaShiftY > 0 &&
+         (y >> picture.ChromaShiftY) == ((y + 1) >> picture.ChromaShiftY);
+}
+
 void LinearLine(const PictureLight& picture, int y, int from, int to, float* light, float* next) {
-  if (picture.Kind == PictureLight::Layout::YCbCr && next != nullptr && picture.ChromaShiftY > 0 &&
-      (y >> picture.ChromaShiftY) == ((y + 1) >> picture.ChromaShiftY)) {
+  if (next != nullptr && SharesChromaWithNext(picture, y)) {
     float* const both[] = {light, next};
     return YCbCrLines<2>(picture, y, from, to, both);
   }
@@ -177,9 +203,9 @@ void ChunkSampler::SampleRows(const PictureLight& picture, std::size_t firstRow,
   if (firstRow == endRow) return;
   const int lastLine = rows_[endRow - 1].First + rows_[endRow - 1].Count - 1;
   // The lines are read in order, each once, though one may serve two rows
-  // of chunks: scratch.Sums holds the sums of line summed, and Lines are
-  // made two at a time where two share their chroma, the second kept in
-  // NextSums.
+  // of chunks: scratch.Sums holds the sums of line summed. Two lines that
+  // share their chroma are made together, the second's sums kept in
+  // NextSums for the next line asked for.
   int summed = -1, nextSummed = -1;
   for (std::size_t row = firstRow; row < endRow; ++row) {
     float* out = means + row * columns;
@@ -191,7 +217,7 @@ void ChunkSampler::SampleRows(const PictureLight& picture, std::size_t firstRow,
         summed = y;
         nextSummed = -1;
       } else if (y != summed) {
-        const bool two = y < lastLine;
+        const bool two = y < lastLine && SharesChromaWithNext(picture, y);
         LinearLine(picture, y, firstColumn, endColumn, scratch.Line.data(), two ? scratch.NextLine.data() : nullptr);
         sum(scratch.Line, scratch.Sums);
         summed = y;

@@ -36,6 +36,8 @@ struct PictureLight {
 // and of line y + 1 into next[from..to-1] when next is given (two lines that
 // share their chroma are made together).
 void LinearLine(const PictureLight& picture, int y, int from, int to, float* light, float* next = nullptr);
+// True when line y and the next share their chroma, and so are best made together.
+bool SharesChromaWithNext(const PictureLight& picture, int y);
 
 class ChunkSampler {
  public:
