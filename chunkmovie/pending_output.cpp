@@ -71,6 +71,21 @@ std::string BaseOf(const std::string& name) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+// Whether name, or a link on the way from it to a file, lies in /proc: one
+// of a program's open files, as /dev/stdout leads to. Replacing the file
+// behind it would lose what the program wrote there before and after.
+bool IsAnOpenFile(const std::string& name) {
+  std::error_code error;
+  std::filesystem::path at = std::filesystem::absolute(name, error);
+  for (int hop = 0; hop < 40 && !error; ++hop) {
+    if (at.lexically_normal().string().starts_with("/proc/")) return true;
+    if (!std::filesystem::is_symlink(at, error)) return false;
+    const std::filesystem::path next = std::filesystem::read_symlink(at, error);
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  return false;
+}
+
 // The permissions a newly created file would get (mkstemp gives 0600).
 mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
@@ -84,9 +99,32 @@ PendingOutput::PendingOutput(std::string finalName) : finalName_(std::move(final
   if (finalName_.empty() || finalName_.back() == '/') throw CommandFailure(finalName_, "not a file name");
   // Found now rather than at the rename, after all the work.
   std::error_code error;
-  if (std::filesystem::is_directory(finalName_, error)) throw CommandFailure(finalName_, "is a folder, not a file");
+  // The rename would put a plain file in the place of a device (/dev/stdout)
+  // or of a pipe someone reads, so a name that leads to one is refused too.
+  switch (std::filesystem::status(finalName_, error).type()) {
+    case std::filesystem::file_type::directory:
+      throw CommandFailure(finalName_, "is a folder, not a file");
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block:
+      throw CommandFailure(finalName_, "is a device, not a file");
+    case std::filesystem::file_type::fifo:
+      throw CommandFailure(finalName_, "is a pipe, not a file");
+    case std::filesystem::file_type::socket:
+      throw CommandFailure(finalName_, "is a socket, not a file");
+    default:
+      break;
+  }
+  if (IsAnOpenFile(finalName_))
+    throw CommandFailure(finalName_, "is a program's open file (a descriptor such as standard output), not a file");
+  // A link is followed to the file it leads to, which the rename replaces,
+  // so the link stays.
+  placeName_ = finalName_;
+  if (std::filesystem::is_symlink(finalName_, error)) {
+    const std::filesystem::path target = std::filesystem::weakly_canonical(finalName_, error);
+    if (!error) placeName_ = target.string();
+  }
   InstallSignalCleanup();
-  std::string pattern = FolderOf(finalName_) + "." + BaseOf(finalName_) + ".part-XXXXXX";
+  std::string pattern = FolderOf(placeName_) + "." + BaseOf(placeName_) + ".part-XXXXXX";
   const int descriptor = ::mkstemp(pattern.data());
   if (descriptor < 0) {
     throw CommandFailure(finalName_, std::string("cannot create a file in its folder: ") + std::strerror(errno));
@@ -103,7 +141,7 @@ PendingOutput::~PendingOutput() {
 }
 
 void PendingOutput::Commit() {
-  if (::rename(temporaryName_.c_str(), finalName_.c_str()) != 0) {
+  if (::rename(temporaryName_.c_str(), placeName_.c_str()) != 0) {
     throw CommandFailure(finalName_, std::string("cannot put the finished file in place: ") + std::strerror(errno));
   }
   committed_ = true;

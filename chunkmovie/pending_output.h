@@ -3,7 +3,9 @@
 // written under a temporary name in the same folder (so the last step is a
 // rename on one file system) and renamed by Commit. Dropped without Commit,
 // or when the run is interrupted by a signal, the temporary file is removed,
-// so no half file is ever left looking whole.
+// so no half file is ever left looking whole. A name that is a link stands
+// for the file it leads to; one that is a folder, a device or a pipe is
+// refused.
 
 #include <string>
 
@@ -22,6 +24,7 @@ class PendingOutput {
 
  private:
   std::string finalName_;
+  std::string placeName_;  // the file the rename replaces: finalName_, or the file its link leads to
   std::string temporaryName_;
   int slot_ = -1;  // its place in the list of names a signal removes
   bool committed_ = false;

@@ -1,6 +1,9 @@
 #include "chunkmovie/pending_output.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -77,6 +80,71 @@ TEST(PendingOutput, AFolderOfTheOutputsNameIsRefusedAtOnce) {
     EXPECT_STREQ(failure.what(), "is a folder, not a file");
   }
   EXPECT_EQ(EntriesIn(dir), 1u) << "no temporary file beside it";
+}
+
+TEST(PendingOutput, ADeviceOrAPipeOfTheOutputsNameIsRefusedAndKeptAsItIs) {
+  // The rename would put a plain file in the place of /dev/stdout or of a
+  // pipe a reader waits on; a name that leads to one, by a link too, is refused.
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo(dir.Path("pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", dir.Path("null"));
+  const struct {
+    std::string Name, Message;
+    std::filesystem::file_type Kept;
+  } cases[] = {
+      {"pipe", "is a pipe, not a file", std::filesystem::file_type::fifo},
+      {"null", "is a device, not a file", std::filesystem::file_type::character},
+  };
+  for (const auto& c : cases) {
+    const std::string name = dir.Path(c.Name);
+    try {
+      PendingOutput output(name);
+      ADD_FAILURE() << c.Name << " taken as the output";
+    } catch (const CommandFailure& failure) {
+      EXPECT_EQ(failure.Subject, name);
+      EXPECT_STREQ(failure.what(), c.Message.c_str());
+    }
+    EXPECT_EQ(std::filesystem::status(name).type(), c.Kept) << c.Name;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("null"))) << "the link is still a link";
+  EXPECT_EQ(EntriesIn(dir), 2u) << "no temporary file beside them";
+}
+
+TEST(PendingOutput, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.Path("real"));
+  WriteFile(dir.Path("real/movie.cmv"), {9});
+  std::filesystem::create_symlink("real/movie.cmv", dir.Path("link.cmv"));
+  PendingOutput output(dir.Path("link.cmv"));
+  EXPECT_EQ(std::filesystem::path(output.TemporaryName()).parent_path(), dir.Root() / "real");
+  WriteFile(output.TemporaryName(), {4});
+  output.Commit();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("link.cmv")));
+  EXPECT_EQ(ReadFile(dir.Path("real/movie.cmv")), Bytes{4});
+  EXPECT_EQ(EntriesIn(dir), 2u);
+}
+
+TEST(PendingOutput, AProgramsOpenFileIsRefusedAndKeptAsItIs) {
+  // /dev/stdout sent to a file leads, through /proc, to that file: renaming
+  // onto it would lose what the shell wrote there before and after.
+  ScratchDir dir;
+  WriteFile(dir.Path("log"), {7});
+  const int open = ::open(dir.Path("log").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(open, 0);
+  const std::string descriptor = "/proc/self/fd/" + std::to_string(open);
+  std::filesystem::create_symlink(descriptor, dir.Path("stdout"));
+  for (const std::string& name : {descriptor, dir.Path("stdout")}) {
+    try {
+      PendingOutput output(name);
+      ADD_FAILURE() << name << " taken as the output";
+    } catch (const CommandFailure& failure) {
+      EXPECT_EQ(failure.Subject, name);
+      EXPECT_STREQ(failure.what(), "is a program's open file (a descriptor such as standard output), not a file");
+    }
+  }
+  ::close(open);
+  EXPECT_EQ(ReadFile(dir.Path("log")), Bytes{7});
+  EXPECT_EQ(EntriesIn(dir), 2u) << "no temporary file beside them";
 }
 
 TEST(PendingOutput, AFolderThatIsNotThereIsNamed) {
