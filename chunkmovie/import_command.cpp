@@ -77,7 +77,12 @@ ImportSettings ReadSettings(const ParsedOptions& options) {
   if (auto text = options.Value("fit")) settings.Fit = static_cast<FitMode>(ParseChoice("fit", *text, FitModeNames));
   if (auto text = options.Value("rate")) settings.Timing.Rate = ParsePositive("rate", *text);
   if (auto text = options.Value("start")) settings.Timing.Start = ParseSeconds("start", *text);
-  if (auto text = options.Value("duration")) settings.Timing.Duration = ParseSeconds("duration", *text);
+  if (auto text = options.Value("duration")) {
+    settings.Timing.Duration = ParseSeconds("duration", *text);
+    if (*settings.Timing.Duration <= 0) {
+      throw UsageFailure("option '--duration' takes a time above 0, not '" + *text + "'");
+    }
+  }
   if (options.Has("frames")) settings.Timing.Frames = NumberOption(options, "frames", 1, MaxMovieFrames, 1);
   if (auto text = options.Value("levels")) settings.AutoLevels = ParseChoice("levels", *text, LevelRangeNames) == 1;
   if (auto text = options.Value("gamma")) settings.Curve.Gamma = ParsePositive("gamma", *text);

@@ -1,6 +1,7 @@
 #include "chunkmovie/import_pipeline.h"
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "chunkmovie/chunk_sampler.h"
@@ -103,6 +104,17 @@ void ImportVideo(const std::string& input, PictureDecoder& decoder, const FrameT
   }
 }
 
+// A video that --start skips whole would give no frame: said now, naming it,
+// rather than a movie without it (or none at all) after the work.
+void RefuseStartPastTheEnd(const std::string& input, const PictureDecoder& decoder, const FrameTiming& timing) {
+  if (decoder.IsStill() || timing.Start <= 0) return;
+  const std::optional<double> length = decoder.Duration();
+  if (!length || timing.Start < *length) return;
+  char text[96];
+  std::snprintf(text, sizeof text, "--start %g s is past its end (it lasts %.1f s)", timing.Start, *length);
+  throw CommandFailure(input, text);
+}
+
 // Frames the inputs are expected to give, for the progress bar; nothing when one cannot tell.
 std::optional<std::uint64_t> ExpectedFrames(PictureDecoder& decoder, const FrameTiming& timing) {
   if (decoder.IsStill()) return decoder.PictureCount();
@@ -123,6 +135,7 @@ std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize siz
   std::unique_ptr<PictureDecoder> first;
   for (const std::string& input : inputs) {
     auto decoder = std::make_unique<PictureDecoder>(input);
+    RefuseStartPastTheEnd(input, *decoder, timing);
     const std::optional<std::uint64_t> frames = ExpectedFrames(*decoder, timing);
     expected = expected && frames ? std::optional(*expected + *frames) : std::nullopt;
     if (!first) first = std::move(decoder);
