@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -47,5 +48,14 @@ void RefuseOutputAmongInputs(const std::string& output, const std::vector<std::s
     if (std::filesystem::equivalent(input, output, error)) {
       throw UsageFailure("the output '" + output + "' is also an input; give the new file another name");
     }
+  }
+}
+
+void RefuseDashNames(const std::string& output, const std::vector<std::string>& inputs) {
+  if (output == "-") {
+    throw UsageFailure("the output '-' is not standard output: give a file name (./- for a file of that name)");
+  }
+  if (std::find(inputs.begin(), inputs.end(), "-") != inputs.end()) {
+    throw UsageFailure("the input '-' is not standard input: give /dev/stdin (./- for a file of that name)");
   }
 }

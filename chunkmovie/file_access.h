@@ -19,3 +19,6 @@ void WithFileLayer(const std::string& name, const std::function<void()>& work);
 // Refuses a command line whose output names one of its inputs: the finished
 // output would replace that input.
 void RefuseOutputAmongInputs(const std::string& output, const std::vector<std::string>& inputs);
+// Throws UsageFailure for "-" as the output or an input: it names no
+// standard stream here, and would otherwise be taken for a file named "-".
+void RefuseDashNames(const std::string& output, const std::vector<std::string>& inputs);

@@ -72,6 +72,7 @@ ImportSettings ReadSettings(const ParsedOptions& options) {
   const std::optional<std::string> output = options.Value("output");
   if (!output || output->empty()) throw UsageFailure("no output given (add -o OUTPUT.cmv)");
   settings.Output = *output;
+  RefuseDashNames(settings.Output, settings.Inputs);
   RefuseOutputAmongInputs(settings.Output, settings.Inputs);
   if (auto text = options.Value("size")) settings.Size = ParseFrameSize("size", *text);
   if (auto text = options.Value("fit")) settings.Fit = static_cast<FitMode>(ParseChoice("fit", *text, FitModeNames));

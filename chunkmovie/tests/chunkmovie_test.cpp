@@ -87,6 +87,35 @@ TEST(Chunkmovie, AnOutputThatNamesAnInputIsRefusedAndTheInputKept) {
   }
 }
 
+TEST(Chunkmovie, ADashForAStandardStreamIsRefusedAndNoFileOfThatNameMade) {
+  // "-" is read as standard input or output by many programs; here it would
+  // name a file "-", so a pipe into a player got nothing and a stray file.
+  ScratchDir dir;
+  WriteFile(dir.Path("title.pcx"), PcxFileBytes(PlainPcx(FilledPixels(8, 2, 5), 8, 2)));
+  WriteFile(dir.Path("clip.pmv"), MovieBytes(1, 8, 1, {{1, 2, 3, 4, 5, 6, 7, 8}}));
+  const std::string output = "the output '-' is not standard output: give a file name (./- for a file of that name)";
+  const std::string input = "the input '-' is not standard input: give /dev/stdin (./- for a file of that name)";
+  const struct {
+    Arguments Line;
+    std::string Message;
+  } cases[] = {
+      {{"import", "title.pcx", "-o", "-"}, output},
+      {{"unpack", "clip.pmv", "--size", "8x1", "-o", "-"}, output},
+      {{"import", "-", "-o", "m.cmv"}, input},
+      {{"export", "-", "-o", "m.gif"}, input},
+      {{"unpack", "-", "--size", "8x1", "-o", "m.cmv"}, input},
+  };
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Root());
+  for (const auto& c : cases) {
+    const CliRun run = RunCli(c.Line);
+    EXPECT_EQ(run.Code, 2) << c.Line[0] << ": " << run.Err;
+    EXPECT_TRUE(Contains(run.Err, c.Message)) << run.Err;
+  }
+  std::filesystem::current_path(before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), {}), 2) << "nothing but the inputs";
+}
+
 // A name that would set the terminal's title and clear its screen if its bytes reached it.
 TEST(Chunkmovie, OutsideTextIsShownWithItsControlBytesInCaretForm) {
   ScratchDir dir;
