@@ -101,12 +101,16 @@ void FindMovieRange(const ImportSettings& settings, CommandStreams& streams, Lev
   ProgressBar progress(streams, settings.Quiet);
   float darkest = std::numeric_limits<float>::max();
   float brightest = 0;
-  ImportFrames(settings.Inputs, settings.Size, settings.Fit, settings.Timing, progress, [&](const ImportFrame& frame) {
-    const std::size_t count = static_cast<std::size_t>(frame.Place.Columns) * frame.Place.Rows;
-    const auto [low, high] = std::minmax_element(frame.Means, frame.Means + count);
-    darkest = std::min(darkest, *low);
-    brightest = std::max(brightest, *high);
-  });
+  std::vector<std::string> warnings;  // told once, by the reading that makes the movie
+  ImportFrames(
+      settings.Inputs, settings.Size, settings.Fit, settings.Timing, progress,
+      [&](const ImportFrame& frame) {
+        const std::size_t count = static_cast<std::size_t>(frame.Place.Columns) * frame.Place.Rows;
+        const auto [low, high] = std::minmax_element(frame.Means, frame.Means + count);
+        darkest = std::min(darkest, *low);
+        brightest = std::max(brightest, *high);
+      },
+      warnings);
   if (brightest > darkest) {
     curve.Black = darkest;
     curve.White = brightest;
@@ -140,14 +144,20 @@ int RunImport(const Arguments& arguments, CommandStreams& streams) {
   MovieWriter movie(settings.Output, settings.Size);
   std::vector<std::uint8_t> levels(static_cast<std::size_t>(settings.Size.Columns) * settings.Size.Rows);
   ProgressBar progress(streams, settings.Quiet);
-  const std::uint64_t frames = ImportFrames(settings.Inputs, settings.Size, settings.Fit, settings.Timing, progress,
-                                            [&](const ImportFrame& frame) {
-                                              MapLevels(frame.Means, frame.Place, settings.Size.Columns,
-                                                        settings.Size.Rows, curve, settings.Dither, levels.data());
-                                              movie.Write(levels.data());
-                                              if (pictures) pictures->Write(levels.data());
-                                            });
+  std::vector<std::string> warnings;
+  const std::uint64_t frames = ImportFrames(
+      settings.Inputs, settings.Size, settings.Fit, settings.Timing, progress,
+      [&](const ImportFrame& frame) {
+        MapLevels(frame.Means, frame.Place, settings.Size.Columns, settings.Size.Rows, curve, settings.Dither,
+                  levels.data());
+        movie.Write(levels.data());
+        if (pictures) pictures->Write(levels.data());
+      },
+      warnings);
   progress.Finish();
+  if (!settings.Quiet) {
+    for (const std::string& warning : warnings) WriteMessage(streams, "chunkmovie: warning: " + warning);
+  }
   if (frames == 0) throw CommandFailure(settings.Output, "no frames to write (is --start past the end of the video?)");
   if (pictures) pictures->Finish();
   movie.Finish(static_cast<std::uint16_t>(frames));

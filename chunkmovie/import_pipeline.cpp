@@ -71,7 +71,7 @@ void ImportStills(const std::string& input, PictureDecoder& decoder, FrameMaker&
 // began at or before then (the first picture stands in before its own time).
 // A picture's end is known when the next one arrives, so one is held back.
 void ImportVideo(const std::string& input, PictureDecoder& decoder, const FrameTiming& timing, FrameMaker& maker,
-                 FrameCounter& counter) {
+                 FrameCounter& counter, std::vector<std::string>& warnings) {
   const double end = timing.Duration ? timing.Start + *timing.Duration : INFINITY;
   decoder.SeekTo(timing.Start);
   std::uint64_t k = 0;
@@ -100,7 +100,19 @@ void ImportVideo(const std::string& input, PictureDecoder& decoder, const FrameT
     counter.Emit(input, maker.Make(decoder, held));
   } else if (pictures > 1) {
     // The last picture lasts its own time (a frame's time when the file does not say).
-    showHeldUntil(held.Time() + (held.ShownFor() > 0 ? held.ShownFor() : 1 / timing.Rate) - Slack);
+    const double lastEnd = held.Time() + (held.ShownFor() > 0 ? held.ShownFor() : 1 / timing.Rate);
+    showHeldUntil(lastEnd - Slack);
+    // Pictures that stop well before the time the stream says it lasts: a
+    // file cut short (a download broken off) or damaged on the way.
+    constexpr double Missing = 0.5;
+    const std::optional<double> length = decoder.StreamDuration();
+    if (!counter.Full() && length && lastEnd + Missing < std::min(*length, end)) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "its pictures end at %.1f s of the %.1f s it says it lasts (is it cut short or damaged?)", lastEnd,
+                    *length);
+      warnings.push_back(input + ": " + text);
+    }
   }
 }
 
@@ -128,7 +140,8 @@ std::optional<std::uint64_t> ExpectedFrames(PictureDecoder& decoder, const Frame
 }  // namespace
 
 std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize size, FitMode fit,
-                           const FrameTiming& timing, ProgressBar& progress, const FrameSink& sink) {
+                           const FrameTiming& timing, ProgressBar& progress, const FrameSink& sink,
+                           std::vector<std::string>& warnings) {
   // Every input is looked at first, so a bad one is named before any work;
   // the first stays open for the work.
   std::optional<std::uint64_t> expected = 0;
@@ -150,7 +163,7 @@ std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize siz
     if (decoder->IsStill()) {
       ImportStills(input, *decoder, maker, counter);
     } else {
-      ImportVideo(input, *decoder, timing, maker, counter);
+      ImportVideo(input, *decoder, timing, maker, counter, warnings);
     }
   }
   return counter.Count();

@@ -33,6 +33,9 @@ using FrameSink = std::function<void(const ImportFrame& frame)>;
 inline constexpr std::uint64_t MaxMovieFrames = 65535;  // the header's 16-bit count
 
 // Runs every input through the sink; returns the number of frames. Throws
-// CommandFailure for an input that cannot be read or a movie of too many frames.
+// CommandFailure for an input that cannot be read or a movie of too many
+// frames; adds to warnings, each starting with the input's name, what a
+// user should know of an input that was read (a video that ends early).
 std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize size, FitMode fit,
-                           const FrameTiming& timing, ProgressBar& progress, const FrameSink& sink);
+                           const FrameTiming& timing, ProgressBar& progress, const FrameSink& sink,
+                           std::vector<std::string>& warnings);

@@ -212,6 +212,11 @@ std::optional<double> PictureDecoder::Duration() const {
   return std::nullopt;
 }
 
+std::optional<double> PictureDecoder::StreamDuration() const {
+  if (av_->Stream->duration > 0) return Seconds(av_->Stream->duration, av_->Stream->time_base);
+  return std::nullopt;
+}
+
 std::optional<std::uint64_t> PictureDecoder::PictureCount() const {
   if (av_->Stream->nb_frames > 0) return static_cast<std::uint64_t>(av_->Stream->nb_frames);
   const AVRational rate = av_->Stream->avg_frame_rate;

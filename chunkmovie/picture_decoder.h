@@ -29,6 +29,8 @@ class PictureDecoder {
   bool IsStill() const { return still_; }
   // Seconds the video lasts, when the file says.
   std::optional<double> Duration() const;
+  // Seconds the video stream itself says it lasts (not the file, whose other streams may last longer).
+  std::optional<double> StreamDuration() const;
   // Pictures a sequence holds, when the file says.
   std::optional<std::uint64_t> PictureCount() const;
 

@@ -488,6 +488,23 @@ TEST_F(Import, TellsWhatItWroteAndShowsProgressOnlyOnATerminal) {
   EXPECT_EQ(quiet.Err, "");
 }
 
+TEST_F(Import, AVideoCutShortIsWarnedAboutWithWhereItsPicturesEnd) {
+  // The first half of a 2 s MP4 whose index comes first, as a broken-off download leaves it.
+  ASSERT_TRUE(RunShell("cd " + Quoted(out.Root().string()) + " && ffmpeg -v error -i " + Quoted(In("clip.mp4")) +
+                       " -c copy -movflags +faststart cut.mp4 && truncate -s $(($(stat -c %s cut.mp4) / 2)) cut.mp4"));
+  const CliRun run = RunCli({"import", Out("cut.mp4"), "-o", Out("m.cmv")});
+  EXPECT_EQ(run.Code, 0) << run.Err;
+  const std::string warning = "chunkmovie: warning: " + Out("cut.mp4") + ": its pictures end at ";
+  EXPECT_TRUE(run.Err.starts_with(warning)) << run.Err;
+  EXPECT_NE(run.Err.find(" s of the 2.0 s it says it lasts (is it cut short or damaged?)\n" + Out("m.cmv") + ": "),
+            std::string::npos)
+      << run.Err;
+  const std::size_t frames = ReadMovie(Out("m.cmv")).Frames.size();
+  EXPECT_GT(frames, 0u);
+  EXPECT_LT(frames, 71u);
+  EXPECT_EQ(RunCli({"import", Out("cut.mp4"), "-o", Out("m.cmv"), "-q"}).Err, "");
+}
+
 TEST_F(Import, ALargerSizeThanTheScreenIsWarnedAbout) {
   const CliRun run = RunCli({"import", In("rose.png"), "-o", Out("m.cmv"), "-s", "81x50"});
   EXPECT_EQ(run.Code, 0);
