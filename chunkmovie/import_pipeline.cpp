@@ -62,9 +62,19 @@ class FrameCounter {
   const FrameSink& sink_;
 };
 
+// A file that opens but gives not one picture: its pictures were cut off or damaged.
+[[noreturn]] void NoPictureIn(const std::string& input) {
+  throw CommandFailure(input, "holds no picture that can be decoded (is it cut short or damaged?)");
+}
+
 void ImportStills(const std::string& input, PictureDecoder& decoder, FrameMaker& maker, FrameCounter& counter) {
   PictureDecoder::Picture picture;
-  while (!counter.Full() && decoder.Next(picture)) counter.Emit(input, maker.Make(decoder, picture));
+  std::uint64_t pictures = 0;
+  while (!counter.Full() && decoder.Next(picture)) {
+    ++pictures;
+    counter.Emit(input, maker.Make(decoder, picture));
+  }
+  if (pictures == 0 && !counter.Full()) NoPictureIn(input);
 }
 
 // Frame k shows the picture on show at start + k / rate: the last one that
@@ -94,6 +104,10 @@ void ImportVideo(const std::string& input, PictureDecoder& decoder, const FrameT
     if (pictures++ > 0) showHeldUntil(next.Time() - Slack);
     std::swap(held, next);
     if (held.Time() - Slack >= end) return;
+  }
+  if (pictures == 0 && !counter.Full()) {
+    if (timing.Start > 0) throw CommandFailure(input, "gives no picture from --start on (is --start past its end?)");
+    NoPictureIn(input);
   }
   if (pictures == 1 && !counter.Full()) {
     // A file of one picture (a GIF that does not move) is a still picture: one frame.

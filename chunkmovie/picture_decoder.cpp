@@ -78,6 +78,22 @@ bool StartsAsAMovie(const std::string& name) {
   return file && start == MovieSignature;
 }
 
+// The kind of file its first bytes show, when they show one clearly: a file
+// that starts as a video but cannot be opened was cut short or damaged.
+std::string KnownKind(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  std::vector<unsigned char> start(4096 + AVPROBE_PADDING_SIZE, 0);
+  file.read(reinterpret_cast<char*>(start.data()), 4096);
+  AVProbeData probe{};
+  probe.filename = name.c_str();
+  probe.buf = start.data();
+  probe.buf_size = static_cast<int>(file.gcount());
+  int score = 0;
+  const AVInputFormat* format = av_probe_input_format3(&probe, 1, &score);
+  if (format == nullptr || score < AVPROBE_SCORE_MAX / 2 || format->long_name == nullptr) return {};
+  return format->long_name;
+}
+
 std::string OpenFailure(const std::string& name, int error) {
   std::error_code ignored;
   if (std::filesystem::is_directory(name, ignored)) return "is a folder, not a file";
@@ -87,7 +103,13 @@ std::string OpenFailure(const std::string& name, int error) {
   if (error == AVERROR_INVALIDDATA && StartsAsAMovie(name)) {
     return "a chunk movie already (chunkplay plays it; chunkmovie export makes a GIF or a video of it)";
   }
-  if (error == AVERROR_INVALIDDATA) return "not a picture or video that can be read (no decoder knows it)";
+  if (error == AVERROR_INVALIDDATA) {
+    if (std::error_code ignored; std::filesystem::file_size(name, ignored) == 0) return "is empty";
+    if (const std::string kind = KnownKind(name); !kind.empty()) {
+      return "starts as a " + kind + " file but cannot be opened (is it cut short or damaged?)";
+    }
+    return "not a picture or video that can be read (no decoder knows it)";
+  }
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(error, text, sizeof text);
   return std::string("cannot be read: ") + text;

@@ -52,7 +52,11 @@ class Import : public testing::Test {
     make("convert rose: rose.png");
     make("convert -size 200x320 gradient:white-black -rotate 90 gradient.png");
     make("ffmpeg -v error -f lavfi -i sine=d=0.5 sound.wav");
-    make("echo hello > text.txt");
+    make("echo hello | tee text.txt");  // tee, as the output of a made command goes to /dev/null
+    // Files a broken-off copy leaves: empty, a video without its index, a picture without its pixels.
+    make(
+        "truncate -s 0 empty.png && cp clip.mp4 cut.mp4 && truncate -s 3000 cut.mp4 && cp rose.png cut.png && "
+        "truncate -s 100 cut.png");
   }
   static void TearDownTestSuite() {
     delete media;
@@ -420,6 +424,14 @@ TEST_F(Import, BadInputIsNamedWithItsCauseAndLeavesNoOutput) {
        255,
        "chunkmovie: " + In("text.txt") + ": not a picture or video that can be read (no decoder knows it)\n"},
       {{In("sound.wav")}, 255, "chunkmovie: " + In("sound.wav") + ": no video stream (is it an audio file?)\n"},
+      {{In("empty.png")}, 255, "chunkmovie: " + In("empty.png") + ": is empty\n"},
+      {{In("cut.mp4")},
+       255,
+       "chunkmovie: " + In("cut.mp4") +
+           ": starts as a QuickTime / MOV file but cannot be opened (is it cut short or damaged?)\n"},
+      {{In("rose.png"), In("cut.png")},
+       255,
+       "chunkmovie: " + In("cut.png") + ": holds no picture that can be decoded (is it cut short or damaged?)\n"},
       {{In("made.cmv")}, 255, "chunkmovie: " + In("made.cmv") + ": a chunk movie already (chunkplay plays it"},
       {{"http://127.0.0.1:9/clip.mp4"}, 255, "only files are read, not network addresses\n"},
       {{media->Root().string()}, 255, "chunkmovie: " + media->Root().string() + ": is a folder, not a file\n"},
