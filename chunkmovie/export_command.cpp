@@ -84,6 +84,7 @@ int RunExport(const Arguments& arguments, CommandStreams& streams) {
   if (!output) throw UsageFailure("no output given (-o OUTPUT.gif, .png, .mp4 or .webm)");
   const std::optional<OutputKind> kind = OutputKindOf(*output);
   if (!kind) throw UsageFailure("'" + *output + "': name the output .gif, .png, .mp4 or .webm");
+  RefuseEmptyNames(options.Operands);
   RefuseDashNames(*output, options.Operands);
   RefuseOutputAmongInputs(*output, options.Operands);
   const ViewerRules rules = RulesFrom(options);

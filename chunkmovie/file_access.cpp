@@ -59,3 +59,7 @@ void RefuseDashNames(const std::string& output, const std::vector<std::string>& 
     throw UsageFailure("the input '-' is not standard input: give /dev/stdin (./- for a file of that name)");
   }
 }
+
+void RefuseEmptyNames(const std::vector<std::string>& names) {
+  if (std::find(names.begin(), names.end(), "") != names.end()) throw UsageFailure("an empty file name was given");
+}

@@ -22,3 +22,6 @@ void RefuseOutputAmongInputs(const std::string& output, const std::vector<std::s
 // Throws UsageFailure for "-" as the output or an input: it names no
 // standard stream here, and would otherwise be taken for a file named "-".
 void RefuseDashNames(const std::string& output, const std::vector<std::string>& inputs);
+
+// Throws UsageFailure for an empty name among names (an unset shell variable), which names no file.
+void RefuseEmptyNames(const std::vector<std::string>& names);

@@ -72,6 +72,7 @@ ImportSettings ReadSettings(const ParsedOptions& options) {
   const std::optional<std::string> output = options.Value("output");
   if (!output || output->empty()) throw UsageFailure("no output given (add -o OUTPUT.cmv)");
   settings.Output = *output;
+  RefuseEmptyNames(settings.Inputs);
   RefuseDashNames(settings.Output, settings.Inputs);
   RefuseOutputAmongInputs(settings.Output, settings.Inputs);
   if (auto text = options.Value("size")) settings.Size = ParseFrameSize("size", *text);
@@ -92,6 +93,9 @@ ImportSettings ReadSettings(const ParsedOptions& options) {
     settings.Dither = static_cast<DitherMode>(ParseChoice("dither", *text, DitherModeNames));
   }
   settings.Pictures = options.Value("pictures");
+  if (settings.Pictures && settings.Pictures->empty()) {
+    throw UsageFailure("option '--pictures' takes a folder name, not ''");
+  }
   settings.Quiet = options.Has("quiet");
   return settings;
 }

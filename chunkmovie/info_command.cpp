@@ -91,6 +91,7 @@ int RunInfo(const Arguments& arguments, CommandStreams& streams) {
   if (!parsed) return ExitDone;
   const ParsedOptions& options = *parsed;
   if (options.Operands.empty()) throw UsageFailure("no file given");
+  RefuseEmptyNames(options.Operands);
 
   std::optional<FrameSize> size;
   if (auto text = options.Value("size")) size = ParseFrameSize("size", *text);

@@ -93,6 +93,7 @@ int RunUnpack(const Arguments& arguments, CommandStreams& streams) {
   if (chunks < 8) throw UsageFailure("frames of fewer than 8 chunks leave nothing in a PMV file to unpack");
   const std::optional<std::string> output = options.Value("output");
   if (!output) throw UsageFailure("no output given (-o MOVIE.cmv)");
+  RefuseEmptyNames(options.Operands);
   RefuseDashNames(*output, options.Operands);
   RefuseOutputAmongInputs(*output, options.Operands);
   const bool quiet = options.Has("quiet");

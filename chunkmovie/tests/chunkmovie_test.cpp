@@ -53,6 +53,16 @@ TEST(Chunkmovie, WrongCommandLinesGoToStandardErrorWithCodeTwo) {
       {{"--frobnicate"}, "chunkmovie: unknown option '--frobnicate' (see 'chunkmovie --help')\n"},
       {{"info"}, "chunkmovie info: no file given (see 'chunkmovie info --help')\n"},
       {{"info", "--sizes", "x"}, "chunkmovie info: unknown option '--sizes' (see 'chunkmovie info --help')\n"},
+      // An empty name (an unset shell variable) names no file.
+      {{"info", "x.cmv", ""}, "chunkmovie info: an empty file name was given (see 'chunkmovie info --help')\n"},
+      {{"import", "", "-o", "x.cmv"},
+       "chunkmovie import: an empty file name was given (see 'chunkmovie import --help')\n"},
+      {{"export", "", "-o", "x.gif"},
+       "chunkmovie export: an empty file name was given (see 'chunkmovie export --help')\n"},
+      {{"unpack", "", "--size", "8x1", "-o", "x.cmv"},
+       "chunkmovie unpack: an empty file name was given (see 'chunkmovie unpack --help')\n"},
+      {{"import", "x.png", "-o", "x.cmv", "--pictures", ""},
+       "chunkmovie import: option '--pictures' takes a folder name, not '' (see 'chunkmovie import --help')\n"},
   };
   for (const auto& [arguments, message] : cases) {
     const CliRun run = RunCli(arguments);
