@@ -94,11 +94,23 @@ std::string KnownKind(const std::string& name) {
   return format->long_name;
 }
 
+// Whether a name holds a number field as sequences are named: %d, or %0Nd.
+bool NamesANumberedSequence(const std::string& name) {
+  for (std::size_t at = name.find('%'); at != std::string::npos; at = name.find('%', at + 1)) {
+    std::size_t end = at + 1;
+    while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+    if (end < name.size() && name[end] == 'd') return true;
+  }
+  return false;
+}
+
 std::string OpenFailure(const std::string& name, int error) {
   std::error_code ignored;
   if (std::filesystem::is_directory(name, ignored)) return "is a folder, not a file";
   if (name.find("://") != std::string::npos) return "only files are read, not network addresses";
-  if (error == AVERROR(ENOENT)) return "no such file";
+  if (error == AVERROR(ENOENT)) {
+    return NamesANumberedSequence(name) ? "no such file, nor pictures numbered as it says" : "no such file";
+  }
   if (error == AVERROR(EACCES)) return "permission denied";
   if (error == AVERROR_INVALIDDATA && StartsAsAMovie(name)) {
     return "a chunk movie already (chunkplay plays it; chunkmovie export makes a GIF or a video of it)";
@@ -199,6 +211,10 @@ PictureDecoder::PictureDecoder(const std::string& name) : name_(name), av_(std::
   // Files only: a playlist or a name like "http://..." reaches no network and nothing but files.
   AVDictionary* settings = nullptr;
   av_dict_set(&settings, "protocol_whitelist", "file", 0);
+  // A file of that very name is read as itself, though its name reads as a numbered pattern ("a%d.png").
+  if (std::error_code ignored; std::filesystem::is_regular_file(name, ignored)) {
+    av_dict_set(&settings, "pattern_type", "none", 0);
+  }
   const int opened = avformat_open_input(&av_->Format, name.c_str(), nullptr, &settings);
   av_dict_free(&settings);
   if (opened < 0) throw CommandFailure(name, OpenFailure(name, opened));

@@ -49,6 +49,7 @@ class Import : public testing::Test {
         "convert -size 32x32 xc:gray20 seq1.png && convert -size 32x32 xc:gray50 seq2.png && "
         "convert -size 32x32 xc:gray80 seq3.png");
     make("convert -size 100x100 xc:white square.png");
+    make("cp square.png 'odd%d.png'");  // a picture whose own name reads as a numbered pattern
     make("convert rose: rose.png");
     make("convert -size 200x320 gradient:white-black -rotate 90 gradient.png");
     make("ffmpeg -v error -f lavfi -i sine=d=0.5 sound.wav");
@@ -119,6 +120,7 @@ TEST_F(Import, SizesAndFrameCounts) {
       {{In("clip.mp4"), "-s", "255x255", "-n", "2"}, 255, 255, 2},
       {{In("anim.gif")}, 80, 50, 36},  // an animated picture is timed like a video
       {{In("seq%d.png")}, 80, 50, 3},  // a numbered sequence: one frame a picture
+      {{In("odd%d.png")}, 80, 50, 1},  // a file of that very name is that file
       {{In("rose.png"), In("seq%d.png"), In("clip.mp4"), "-r", "10"}, 80, 50, 1 + 3 + 20},
       {{In("rose.png"), In("rose.png"), "--rate", "1"}, 80, 50, 2},  // stills whatever the rate
   };
@@ -436,6 +438,9 @@ TEST_F(Import, BadInputIsNamedWithItsCauseAndLeavesNoOutput) {
       {{"http://127.0.0.1:9/clip.mp4"}, 255, "only files are read, not network addresses\n"},
       {{media->Root().string()}, 255, "chunkmovie: " + media->Root().string() + ": is a folder, not a file\n"},
       {{In("rose.png"), In("missing.png")}, 255, "chunkmovie: " + In("missing.png") + ": no such file\n"},
+      {{In("seq%04d.png")},
+       255,
+       "chunkmovie: " + In("seq%04d.png") + ": no such file, nor pictures numbered as it says\n"},
       {{In("clip.mp4"), "--start", "5"},
        255,
        "chunkmovie: " + In("clip.mp4") + ": --start 5 s is past its end (it lasts 2.0 s)\n"},
