@@ -85,8 +85,12 @@ void ImportVideo(const std::string& input, PictureDecoder& decoder, const FrameT
   const double end = timing.Duration ? timing.Start + *timing.Duration : INFINITY;
   decoder.SeekTo(timing.Start);
   std::uint64_t k = 0;
-  // Timestamps are rounded to their time base: a picture counts from a hair before its time.
-  constexpr double Slack = 1e-6;
+  // Times are rounded, to the file's time base (a GIF's to a hundredth) and
+  // in a reader's sums of rounded delays (an animated PNG's): a picture
+  // counts from half a tick, and at least a millisecond, before its time,
+  // and the last one ends a millisecond early.
+  constexpr double EndSlack = 1e-3;
+  const double Slack = std::max(decoder.TimeTick() / 2, EndSlack);
   PictureDecoder::Picture held, next;
 
   // Every frame before until shows the held picture.
@@ -115,7 +119,7 @@ void ImportVideo(const std::string& input, PictureDecoder& decoder, const FrameT
   } else if (pictures > 1) {
     // The last picture lasts its own time (a frame's time when the file does not say).
     const double lastEnd = held.Time() + (held.ShownFor() > 0 ? held.ShownFor() : 1 / timing.Rate);
-    showHeldUntil(lastEnd - Slack);
+    showHeldUntil(lastEnd - EndSlack);
     // Pictures that stop well before the time the stream says it lasts: a
     // file cut short (a download broken off) or damaged on the way.
     constexpr double Missing = 0.5;

@@ -255,6 +255,11 @@ std::optional<double> PictureDecoder::StreamDuration() const {
   return std::nullopt;
 }
 
+double PictureDecoder::TimeTick() const {
+  const AVRational base = av_->Stream->time_base;
+  return base.num > 0 && base.den > 0 ? av_q2d(base) : 0;
+}
+
 std::optional<std::uint64_t> PictureDecoder::PictureCount() const {
   if (av_->Stream->nb_frames > 0) return static_cast<std::uint64_t>(av_->Stream->nb_frames);
   const AVRational rate = av_->Stream->avg_frame_rate;

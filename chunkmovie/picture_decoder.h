@@ -31,6 +31,8 @@ class PictureDecoder {
   std::optional<double> Duration() const;
   // Seconds the video stream itself says it lasts (not the file, whose other streams may last longer).
   std::optional<double> StreamDuration() const;
+  // Seconds of one tick of the stream's time base, to which picture times are rounded.
+  double TimeTick() const;
   // Pictures a sequence holds, when the file says.
   std::optional<std::uint64_t> PictureCount() const;
 

@@ -522,6 +522,37 @@ TEST_F(Import, AVideoCutShortIsWarnedAboutWithWhereItsPicturesEnd) {
   EXPECT_EQ(RunCli({"import", Out("cut.mp4"), "-o", Out("m.cmv"), "-q"}).Err, "");
 }
 
+TEST_F(Import, AnExportedMovieComesBackFrameForFrame) {
+  // Every frame shows for two retraces (35.043 a second, import's own rate)
+  // and a dither chunk of level L has L white pixels of 16, so the movie's
+  // rectangle pixel for pixel gives the movie back. The GIF rounds each
+  // picture's time to a hundredth and the reader of the animated PNG sums
+  // its delays rounded to a hundred-thousandth: a picture counts from a
+  // little before its time. The
+  // GIF lasts 1.43 s, its 50 frames' 1.4268 s rounded, so its last picture
+  // is on show for one more frame.
+  std::vector<Bytes> frames;
+  for (int frame = 0; frame < 50; ++frame) {
+    Bytes levels(6 * 4);
+    for (std::size_t chunk = 0; chunk < levels.size(); ++chunk) {
+      levels[chunk] = static_cast<std::uint8_t>((frame * 7 + chunk * 5) % 16);
+    }
+    frames.push_back(levels);
+  }
+  WriteFile(Out("movie.cmv"), MovieBytes(50, 6, 4, frames));
+  for (const auto& [kind, count] : {std::pair<std::string, std::size_t>{"gif", 51}, {"png", 50}}) {
+    const std::string shown = Out("shown." + kind);
+    const CliRun exported =
+        RunCli({"export", Out("movie.cmv"), "--crop", "--scale", "1", "--repeat-delay", "0", "-q", "-o", shown});
+    ASSERT_EQ(exported.Code, 0) << exported.Err;
+    const Movie movie = Imported({shown, "--size", "6x4", "--fit", "stretch"});
+    ASSERT_EQ(movie.Frames.size(), count) << kind;
+    for (std::size_t frame = 0; frame < count; ++frame) {
+      EXPECT_EQ(movie.Frames[frame], frames[std::min(frame, frames.size() - 1)]) << kind << " frame " << frame;
+    }
+  }
+}
+
 TEST_F(Import, ALargerSizeThanTheScreenIsWarnedAbout) {
   const CliRun run = RunCli({"import", In("rose.png"), "-o", Out("m.cmv"), "-s", "81x50"});
   EXPECT_EQ(run.Code, 0);
