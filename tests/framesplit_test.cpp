@@ -14,6 +14,7 @@
 #include "tests/file_size_limit.h"
 #include "tests/pcx_decode.h"
 #include "tests/test_files.h"
+#include "tests/under_sanitizer.h"
 
 namespace {
 
@@ -298,12 +299,6 @@ TEST_F(FrameSplit, FullDiskEndsWith101AndKeepsWhatWasWritten) {
   EXPECT_EQ(DecodePcx(ReadFile(Path("m0.pcx")), 50).Lines, std::vector<Bytes>(50, Bytes(80, 0)));
   EXPECT_EQ(ReadFile(Path("m1.pcx")).size(), limitBytes);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UnderSanitizer = true;
-#else
-constexpr bool UnderSanitizer = false;
-#endif
 
 // Leaves the heap without a free block as large as a screen buffer and lets
 // it grow by a few pages only, then runs the tool without parameters. Ends

@@ -17,6 +17,7 @@
 
 #include "chunkmovie/tests/tool_files.h"
 #include "creator/frameforge.h"
+#include "tests/under_sanitizer.h"
 #include "viewer/chunkplay.h"
 
 namespace {
@@ -252,6 +253,7 @@ MeasuredRun RunMeasured(const Arguments& arguments) {
 // the whole takes a few hundred megabytes, not the gigabyte and more of
 // encoders that each choose their threads and look-ahead for themselves.
 TEST(ExportProgram, AnMp4AtTheDefaultSizeTakesAFewHundredMegabytes) {
+  if (UnderSanitizer) GTEST_SKIP() << "the sanitizer's allocator keeps what is freed, so the peak says nothing";
   ScratchDir dir;
   std::vector<Bytes> frames;  // stripes that move a chunk a frame
   for (int i = 0; i < 1250; ++i) {
