@@ -120,6 +120,13 @@ void ImportVideo(const std::string& input, PictureDecoder& decoder, const FrameT
     // The last picture lasts its own time (a frame's time when the file does not say).
     const double lastEnd = held.Time() + (held.ShownFor() > 0 ? held.ShownFor() : 1 / timing.Rate);
     showHeldUntil(lastEnd - EndSlack);
+    if (k == 0 && !counter.Full() && timing.Start > 0) {
+      // A file that does not say how long it lasts (read from a pipe): found out at its end.
+      char text[96];
+      std::snprintf(text, sizeof text, "--start %g s is past its end (its pictures end at %.1f s)", timing.Start,
+                    lastEnd);
+      throw CommandFailure(input, text);
+    }
     // Pictures that stop well before the time the stream says it lasts: a
     // file cut short (a download broken off) or damaged on the way.
     constexpr double Missing = 0.5;

@@ -53,7 +53,11 @@ class Import : public testing::Test {
     make("convert rose: rose.png");
     make("convert -size 200x320 gradient:white-black -rotate 90 gradient.png");
     make("ffmpeg -v error -f lavfi -i sine=d=0.5 sound.wav");
-    make("echo hello | tee text.txt");  // tee, as the output of a made command goes to /dev/null
+    make("echo hello | tee text.txt");
+    // A second of video written through a pipe: the file does not say how long it lasts.
+    make("ffmpeg -v error -f lavfi -i testsrc=s=64x48:d=1:r=10 -f matroska - | tee piped.mkv");  // tee, as the output
+                                                                                                 // of a made command
+                                                                                                 // goes to /dev/null
     // Files a broken-off copy leaves: empty, a video without its index, a picture without its pixels.
     make(
         "truncate -s 0 empty.png && cp clip.mp4 cut.mp4 && truncate -s 3000 cut.mp4 && cp rose.png cut.png && "
@@ -447,6 +451,9 @@ TEST_F(Import, BadInputIsNamedWithItsCauseAndLeavesNoOutput) {
       {{In("rose.png"), In("clip.mp4"), "--start", "1:00"},
        255,
        "chunkmovie: " + In("clip.mp4") + ": --start 60 s is past its end"},
+      {{In("piped.mkv"), "--start", "5"},
+       255,
+       "chunkmovie: " + In("piped.mkv") + ": --start 5 s is past its end (its pictures end at 1.0 s)\n"},
       {{In("clip.mp4"), "-s", "1x1", "-r", "40000"},
        255,
        "chunkmovie: " + In("clip.mp4") +
