@@ -127,9 +127,10 @@ std::string OpenFailure(const std::string& name, int error) {
   return std::string("cannot be read: ") + text;
 }
 
-// Quarter turns clockwise that the stream's display matrix asks for (a phone
-// films on its side and says how to turn the picture upright); 0 without one.
-int QuarterTurns(const AVStream& stream) {
+// A phone films or photographs on its side and says how to turn the
+// picture upright: in the stream's display matrix, or in each picture's.
+// The stream's display matrix, if it has one.
+const std::int32_t* StreamMatrix(const AVStream& stream) {
 #if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 29, 100)
   const AVPacketSideData* side = av_packet_side_data_get(
       stream.codecpar->coded_side_data, stream.codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
@@ -142,6 +143,18 @@ int QuarterTurns(const AVStream& stream) {
       reinterpret_cast<const std::int32_t*>(av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
   if (size < 9 * sizeof(std::int32_t)) matrix = nullptr;
 #endif
+  return matrix;
+}
+
+// A picture's own display matrix, as a JPEG's EXIF orientation gives it, if it has one.
+const std::int32_t* PictureMatrix(const AVFrame& frame) {
+  const AVFrameSideData* side = av_frame_get_side_data(&frame, AV_FRAME_DATA_DISPLAYMATRIX);
+  return side != nullptr && side->size >= 9 * sizeof(std::int32_t) ? reinterpret_cast<const std::int32_t*>(side->data)
+                                                                   : nullptr;
+}
+
+// Quarter turns clockwise that a display matrix asks for; 0 without one.
+int QuarterTurns(const std::int32_t* matrix) {
   if (matrix == nullptr) return 0;
   const double counterclockwise = av_display_rotation_get(matrix);
   if (std::isnan(counterclockwise)) return 0;
@@ -238,7 +251,8 @@ PictureDecoder::PictureDecoder(const std::string& name) : name_(name), av_(std::
   if (avcodec_open2(av_->Codec, codec, nullptr) < 0) {
     throw CommandFailure(name, std::string("cannot decode its pictures (") + codec->name + ")");
   }
-  turns_ = QuarterTurns(*av_->Stream);
+  streamMatrix_ = StreamMatrix(*av_->Stream) != nullptr;
+  streamTurns_ = QuarterTurns(StreamMatrix(*av_->Stream));
   still_ = IsPictureDemuxer(*av_->Format->iformat) || (av_->Stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 
@@ -334,11 +348,15 @@ bool PictureDecoder::Next(Picture& picture) {
   }
 }
 
+int PictureDecoder::TurnsOf(const AVFrame& frame) const {
+  return streamMatrix_ ? streamTurns_ : QuarterTurns(PictureMatrix(frame));
+}
+
 PictureShape PictureDecoder::Shape(const Picture& picture) const {
   AVFrame* frame = picture.frame_;
   const AVRational aspect = av_guess_sample_aspect_ratio(av_->Format, av_->Stream, frame);
   const double pixelAspect = aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1.0;
-  if (turns_ % 2 == 1) return {frame->height, frame->width, 1 / pixelAspect};  // on its side
+  if (TurnsOf(*frame) % 2 == 1) return {frame->height, frame->width, 1 / pixelAspect};  // on its side
   return {frame->width, frame->height, pixelAspect};
 }
 
@@ -352,7 +370,8 @@ PictureLight PictureDecoder::Light(const Picture& picture) {
   const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(format);
   if (layout == nullptr) throw CommandFailure(name_, "cannot read the colours of its pictures");
   const bool seeThrough = (layout->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
-  if (turns_ != 0 || seeThrough) {
+  const int turns = TurnsOf(frame);
+  if (turns != 0 || seeThrough) {
     // Converted below: the packed pixels are turned, and opacity is applied.
   } else if (format == AV_PIX_FMT_GRAY8) {
     light.Planes[0] = frame.data[0];
@@ -420,9 +439,9 @@ PictureLight PictureDecoder::Light(const Picture& picture) {
   light.Kind = grey ? PictureLight::Layout::Luma : PictureLight::Layout::Rgb;
   light.Planes[0] = converted_.data();
   light.Strides[0] = static_cast<std::ptrdiff_t>(stride);
-  if (turns_ != 0) {
-    TurnPixels(converted_.data(), stride, frame.width, frame.height, bytes, turns_, turned_);
-    if (turns_ % 2 == 1) std::swap(light.Width, light.Height);
+  if (turns != 0) {
+    TurnPixels(converted_.data(), stride, frame.width, frame.height, bytes, turns, turned_);
+    if (turns % 2 == 1) std::swap(light.Width, light.Height);
     light.Planes[0] = turned_.data();
     light.Strides[0] = static_cast<std::ptrdiff_t>(light.Width) * bytes;
   }

@@ -1,8 +1,8 @@
 #pragma once
 // One input file read picture by picture with FFmpeg's libraries: videos,
 // animated pictures, still pictures and numbered sequences ("f%04d.png").
-// Only the pictures asked for are turned into light. A video whose stream
-// says to turn it (a phone's) is turned upright, and a transparent pixel is
+// Only the pictures asked for are turned into light. A video or a picture
+// that says to turn it (a phone's) is turned upright, and a transparent pixel is
 // shown over black.
 
 #include <cstdint>
@@ -66,11 +66,13 @@ class PictureDecoder {
  private:
   struct Libraries;  // FFmpeg's state
   bool ReceivePicture(Picture& picture);
+  int TurnsOf(const AVFrame& frame) const;  // quarter turns clockwise that show it upright
   std::string name_;
   std::unique_ptr<Libraries> av_;
   bool still_ = false;
   bool draining_ = false;
-  int turns_ = 0;                        // quarter turns clockwise that show the pictures upright
+  bool streamMatrix_ = false;            // the stream says how to turn its pictures, whatever they say
+  int streamTurns_ = 0;                  // quarter turns clockwise that show the stream's pictures upright
   double lastEnd_ = 0;                   // where the picture before ended, for one without a time
   std::vector<std::uint8_t> converted_;  // the picture in grey or RGB when its own planes cannot be read
   std::vector<std::uint8_t> turned_;     // the converted picture turned upright

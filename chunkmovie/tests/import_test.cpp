@@ -49,7 +49,8 @@ class Import : public testing::Test {
         "convert -size 32x32 xc:gray20 seq1.png && convert -size 32x32 xc:gray50 seq2.png && "
         "convert -size 32x32 xc:gray80 seq3.png");
     make("convert -size 100x100 xc:white square.png");
-    make("cp square.png 'odd%d.png'");  // a picture whose own name reads as a numbered pattern
+    make("convert -size 64x32 gradient:white-black photo.jpg");  // white at the top
+    make("cp square.png 'odd%d.png'");                           // a picture whose own name reads as a numbered pattern
     make("convert rose: rose.png");
     make("convert -size 200x320 gradient:white-black -rotate 90 gradient.png");
     make("ffmpeg -v error -f lavfi -i sine=d=0.5 sound.wav");
@@ -557,6 +558,47 @@ TEST_F(Import, AnExportedMovieComesBackFrameForFrame) {
     for (std::size_t frame = 0; frame < count; ++frame) {
       EXPECT_EQ(movie.Frames[frame], frames[std::min(frame, frames.size() - 1)]) << kind << " frame " << frame;
     }
+  }
+}
+
+// The JPEG with an EXIF orientation, as a phone writes a photo taken on its side.
+Bytes WithOrientation(const Bytes& jpeg, std::uint8_t orientation) {
+  // After the start-of-image marker (FF D8), an APP1 segment of 34 bytes: "Exif", then
+  // a big-endian TIFF directory of one entry, the orientation, a 16-bit value.
+  const std::uint8_t segment[] = {0xFF, 0xD8, 0xFF, 0xE1, 0, 34,          'E', 'x', 'i', 'f',  0,    0, 'M',
+                                  'M',  0,    42,   0,    0, 0,           8,   0,   1,   0x01, 0x12, 0, 3,
+                                  0,    0,    0,    1,    0, orientation, 0,   0,   0,   0,    0,    0};
+  Bytes marked;
+  marked.reserve(sizeof segment + jpeg.size());
+  for (const std::uint8_t byte : segment) marked.push_back(byte);
+  for (std::size_t at = 2; at < jpeg.size(); ++at) marked.push_back(jpeg[at]);
+  return marked;
+}
+
+TEST_F(Import, APhotoIsTurnedAsItsOrientationSays) {
+  // Upright, the white top of the picture is at the bottom, the right or the left.
+  enum class Edge { Top, Bottom, Right, Left };
+  const struct {
+    std::uint8_t Orientation;
+    Edge Bright;
+  } cases[] = {{1, Edge::Top}, {3, Edge::Bottom}, {6, Edge::Right}, {8, Edge::Left}};
+  for (const auto& c : cases) {
+    WriteFile(Out("turned.jpg"), WithOrientation(ReadFile(In("photo.jpg")), c.Orientation));
+    const Movie movie = Imported({Out("turned.jpg"), "--size", "16x8", "--fit", "stretch"});
+    ASSERT_EQ(movie.Frames.size(), 1u);
+    const Bytes& frame = movie.Frames[0];
+    // The level summed along each edge of the 16x8 frame: the bright edge has the most.
+    int sums[4] = {};  // top, bottom, right, left
+    for (int column = 0; column < 16; ++column) {
+      sums[0] += frame[static_cast<std::size_t>(column)];
+      sums[1] += frame[static_cast<std::size_t>(7 * 16 + column)];
+    }
+    for (int row = 0; row < 8; ++row) {
+      sums[2] += 2 * frame[static_cast<std::size_t>(row * 16 + 15)];  // twice, as a column is half a row long
+      sums[3] += 2 * frame[static_cast<std::size_t>(row * 16)];
+    }
+    const Edge bright = static_cast<Edge>(std::max_element(std::begin(sums), std::end(sums)) - std::begin(sums));
+    EXPECT_EQ(bright, c.Bright) << "orientation " << int(c.Orientation);
   }
 }
 
