@@ -153,19 +153,25 @@ const std::int32_t* PictureMatrix(const AVFrame& frame) {
                                                                    : nullptr;
 }
 
-// Quarter turns clockwise that a display matrix asks for; 0 without one.
-int QuarterTurns(const std::int32_t* matrix) {
-  if (matrix == nullptr) return 0;
+// What a display matrix asks for; nothing without one. A mirroring matrix
+// (an EXIF orientation of 2, 4, 5 or 7) is its rotation after a flip upside
+// down: the rotation is read from its first column, and the second is the
+// other way round.
+PictureOrientation OrientationOf(const std::int32_t* matrix) {
+  if (matrix == nullptr) return {};
   const double counterclockwise = av_display_rotation_get(matrix);
-  if (std::isnan(counterclockwise)) return 0;
+  if (std::isnan(counterclockwise)) return {};
   const long turns = std::lround(-counterclockwise / 90);
-  return static_cast<int>((turns % 4 + 4) % 4);
+  const double determinant = static_cast<double>(matrix[0]) * matrix[4] - static_cast<double>(matrix[1]) * matrix[3];
+  return {static_cast<int>((turns % 4 + 4) % 4), determinant < 0};
 }
 
-// Turns a picture of packed pixels, bytes each, clockwise by quarter turns
-// (1 to 3) into turned, whose lines are packed without a gap.
-void TurnPixels(const std::uint8_t* data, std::size_t stride, int width, int height, int bytes, int turns,
+// Turns a picture of packed pixels, bytes each, upright as way says (a
+// flip, then quarter turns clockwise) into turned, whose lines are packed
+// without a gap.
+void TurnPixels(const std::uint8_t* data, std::size_t stride, int width, int height, int bytes, PictureOrientation way,
                 std::vector<std::uint8_t>& turned) {
+  const int turns = way.Turns;
   const int outWidth = turns % 2 == 1 ? height : width;
   const int outHeight = turns % 2 == 1 ? width : height;
   turned.resize(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * bytes);
@@ -173,8 +179,9 @@ void TurnPixels(const std::uint8_t* data, std::size_t stride, int width, int hei
   for (int y = 0; y < outHeight; ++y) {
     for (int x = 0; x < outWidth; ++x) {
       // The pixel of the coded picture that lands at (x, y) once it is turned.
-      const int sourceX = turns == 1 ? y : turns == 2 ? width - 1 - x : width - 1 - y;
-      const int sourceY = turns == 1 ? height - 1 - x : turns == 2 ? height - 1 - y : x;
+      const int sourceX = turns == 0 ? x : turns == 1 ? y : turns == 2 ? width - 1 - x : width - 1 - y;
+      const int turnedY = turns == 0 ? y : turns == 1 ? height - 1 - x : turns == 2 ? height - 1 - y : x;
+      const int sourceY = way.UpsideDown ? height - 1 - turnedY : turnedY;
       const std::uint8_t* pixel = data + static_cast<std::size_t>(sourceY) * stride +
                                   static_cast<std::size_t>(sourceX) * static_cast<std::size_t>(bytes);
       out = std::copy(pixel, pixel + bytes, out);
@@ -252,7 +259,7 @@ PictureDecoder::PictureDecoder(const std::string& name) : name_(name), av_(std::
     throw CommandFailure(name, std::string("cannot decode its pictures (") + codec->name + ")");
   }
   streamMatrix_ = StreamMatrix(*av_->Stream) != nullptr;
-  streamTurns_ = QuarterTurns(StreamMatrix(*av_->Stream));
+  streamWay_ = OrientationOf(StreamMatrix(*av_->Stream));
   still_ = IsPictureDemuxer(*av_->Format->iformat) || (av_->Stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 
@@ -348,15 +355,15 @@ bool PictureDecoder::Next(Picture& picture) {
   }
 }
 
-int PictureDecoder::TurnsOf(const AVFrame& frame) const {
-  return streamMatrix_ ? streamTurns_ : QuarterTurns(PictureMatrix(frame));
+PictureOrientation PictureDecoder::WayOf(const AVFrame& frame) const {
+  return streamMatrix_ ? streamWay_ : OrientationOf(PictureMatrix(frame));
 }
 
 PictureShape PictureDecoder::Shape(const Picture& picture) const {
   AVFrame* frame = picture.frame_;
   const AVRational aspect = av_guess_sample_aspect_ratio(av_->Format, av_->Stream, frame);
   const double pixelAspect = aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1.0;
-  if (TurnsOf(*frame) % 2 == 1) return {frame->height, frame->width, 1 / pixelAspect};  // on its side
+  if (WayOf(*frame).Turns % 2 == 1) return {frame->height, frame->width, 1 / pixelAspect};  // on its side
   return {frame->width, frame->height, pixelAspect};
 }
 
@@ -370,8 +377,9 @@ PictureLight PictureDecoder::Light(const Picture& picture) {
   const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(format);
   if (layout == nullptr) throw CommandFailure(name_, "cannot read the colours of its pictures");
   const bool seeThrough = (layout->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
-  const int turns = TurnsOf(frame);
-  if (turns != 0 || seeThrough) {
+  const PictureOrientation way = WayOf(frame);
+  const bool turned = way.Turns != 0 || way.UpsideDown;
+  if (turned || seeThrough) {
     // Converted below: the packed pixels are turned, and opacity is applied.
   } else if (format == AV_PIX_FMT_GRAY8) {
     light.Planes[0] = frame.data[0];
@@ -439,9 +447,9 @@ PictureLight PictureDecoder::Light(const Picture& picture) {
   light.Kind = grey ? PictureLight::Layout::Luma : PictureLight::Layout::Rgb;
   light.Planes[0] = converted_.data();
   light.Strides[0] = static_cast<std::ptrdiff_t>(stride);
-  if (turns != 0) {
-    TurnPixels(converted_.data(), stride, frame.width, frame.height, bytes, turns, turned_);
-    if (turns % 2 == 1) std::swap(light.Width, light.Height);
+  if (turned) {
+    TurnPixels(converted_.data(), stride, frame.width, frame.height, bytes, way, turned_);
+    if (way.Turns % 2 == 1) std::swap(light.Width, light.Height);
     light.Planes[0] = turned_.data();
     light.Strides[0] = static_cast<std::ptrdiff_t>(light.Width) * bytes;
   }

@@ -16,6 +16,13 @@
 
 struct AVFrame;
 
+// How a picture is turned upright: flipped upside down first when it says
+// so, then turned clockwise by quarter turns.
+struct PictureOrientation {
+  int Turns = 0;
+  bool UpsideDown = false;
+};
+
 class PictureDecoder {
  public:
   // Opens the file and its video stream; throws CommandFailure naming it.
@@ -66,13 +73,13 @@ class PictureDecoder {
  private:
   struct Libraries;  // FFmpeg's state
   bool ReceivePicture(Picture& picture);
-  int TurnsOf(const AVFrame& frame) const;  // quarter turns clockwise that show it upright
+  PictureOrientation WayOf(const AVFrame& frame) const;  // how it is shown upright
   std::string name_;
   std::unique_ptr<Libraries> av_;
   bool still_ = false;
   bool draining_ = false;
   bool streamMatrix_ = false;            // the stream says how to turn its pictures, whatever they say
-  int streamTurns_ = 0;                  // quarter turns clockwise that show the stream's pictures upright
+  PictureOrientation streamWay_;         // how the stream's pictures are shown upright
   double lastEnd_ = 0;                   // where the picture before ended, for one without a time
   std::vector<std::uint8_t> converted_;  // the picture in grey or RGB when its own planes cannot be read
   std::vector<std::uint8_t> turned_;     // the converted picture turned upright

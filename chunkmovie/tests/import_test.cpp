@@ -49,8 +49,8 @@ class Import : public testing::Test {
         "convert -size 32x32 xc:gray20 seq1.png && convert -size 32x32 xc:gray50 seq2.png && "
         "convert -size 32x32 xc:gray80 seq3.png");
     make("convert -size 100x100 xc:white square.png");
-    make("convert -size 64x32 gradient:white-black photo.jpg");  // white at the top
-    make("cp square.png 'odd%d.png'");                           // a picture whose own name reads as a numbered pattern
+    make("convert -size 64x32 xc:black -fill white -draw 'rectangle 0,0 15,7' photo.jpg");  // white top left
+    make("cp square.png 'odd%d.png'");  // a picture whose own name reads as a numbered pattern
     make("convert rose: rose.png");
     make("convert -size 200x320 gradient:white-black -rotate 90 gradient.png");
     make("ffmpeg -v error -f lavfi -i sine=d=0.5 sound.wav");
@@ -576,29 +576,24 @@ Bytes WithOrientation(const Bytes& jpeg, std::uint8_t orientation) {
 }
 
 TEST_F(Import, APhotoIsTurnedAsItsOrientationSays) {
-  // Upright, the white top of the picture is at the bottom, the right or the left.
-  enum class Edge { Top, Bottom, Right, Left };
+  // The white top-left corner of the picture, where each EXIF orientation
+  // puts it upright: mirrored (2, 4), turned (3, 6, 8) or both (5, 7).
+  enum Corner { TopLeft, TopRight, BottomRight, BottomLeft };
   const struct {
     std::uint8_t Orientation;
-    Edge Bright;
-  } cases[] = {{1, Edge::Top}, {3, Edge::Bottom}, {6, Edge::Right}, {8, Edge::Left}};
+    Corner Bright;
+  } cases[] = {{1, TopLeft}, {2, TopRight}, {3, BottomRight}, {4, BottomLeft},
+               {5, TopLeft}, {6, TopRight}, {7, BottomRight}, {8, BottomLeft}};
   for (const auto& c : cases) {
     WriteFile(Out("turned.jpg"), WithOrientation(ReadFile(In("photo.jpg")), c.Orientation));
     const Movie movie = Imported({Out("turned.jpg"), "--size", "16x8", "--fit", "stretch"});
     ASSERT_EQ(movie.Frames.size(), 1u);
-    const Bytes& frame = movie.Frames[0];
-    // The level summed along each edge of the 16x8 frame: the bright edge has the most.
-    int sums[4] = {};  // top, bottom, right, left
-    for (int column = 0; column < 16; ++column) {
-      sums[0] += frame[static_cast<std::size_t>(column)];
-      sums[1] += frame[static_cast<std::size_t>(7 * 16 + column)];
+    const auto at = [&](int column, int row) { return movie.Frames[0][static_cast<std::size_t>(row * 16 + column)]; };
+    const int corners[] = {at(0, 0), at(15, 0), at(15, 7), at(0, 7)};
+    for (int corner = TopLeft; corner <= BottomLeft; ++corner) {
+      EXPECT_EQ(corners[corner], corner == c.Bright ? 15 : 0)
+          << "orientation " << int(c.Orientation) << ", corner " << corner;
     }
-    for (int row = 0; row < 8; ++row) {
-      sums[2] += 2 * frame[static_cast<std::size_t>(row * 16 + 15)];  // twice, as a column is half a row long
-      sums[3] += 2 * frame[static_cast<std::size_t>(row * 16)];
-    }
-    const Edge bright = static_cast<Edge>(std::max_element(std::begin(sums), std::end(sums)) - std::begin(sums));
-    EXPECT_EQ(bright, c.Bright) << "orientation " << int(c.Orientation);
   }
 }
 
