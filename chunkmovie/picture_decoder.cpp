@@ -234,6 +234,9 @@ PictureDecoder::PictureDecoder(const std::string& name) : name_(name), av_(std::
   // A file of that very name is read as itself, though its name reads as a numbered pattern ("a%d.png").
   if (std::error_code ignored; std::filesystem::is_regular_file(name, ignored)) {
     av_dict_set(&settings, "pattern_type", "none", 0);
+  } else if (NamesANumberedSequence(name)) {
+    // A sequence may start at any number (frame0100.png), not only at 0 to 4.
+    av_dict_set(&settings, "start_number_range", "100000", 0);
   }
   const int opened = avformat_open_input(&av_->Format, name.c_str(), nullptr, &settings);
   av_dict_free(&settings);

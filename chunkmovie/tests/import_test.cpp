@@ -51,6 +51,7 @@ class Import : public testing::Test {
     make("convert -size 100x100 xc:white square.png");
     make("convert -size 64x32 xc:black -fill white -draw 'rectangle 0,0 15,7' photo.jpg");  // white top left
     make("cp square.png 'odd%d.png'");  // a picture whose own name reads as a numbered pattern
+    make("cp seq1.png late0100.png && cp seq2.png late0101.png");  // a sequence numbered from 100
     make("convert rose: rose.png");
     make("convert -size 200x320 gradient:white-black -rotate 90 gradient.png");
     make("ffmpeg -v error -f lavfi -i sine=d=0.5 sound.wav");
@@ -126,6 +127,7 @@ TEST_F(Import, SizesAndFrameCounts) {
       {{In("anim.gif")}, 80, 50, 36},  // an animated picture is timed like a video
       {{In("seq%d.png")}, 80, 50, 3},  // a numbered sequence: one frame a picture
       {{In("odd%d.png")}, 80, 50, 1},  // a file of that very name is that file
+      {{In("late%04d.png")}, 80, 50, 2},
       {{In("rose.png"), In("seq%d.png"), In("clip.mp4"), "-r", "10"}, 80, 50, 1 + 3 + 20},
       {{In("rose.png"), In("rose.png"), "--rate", "1"}, 80, 50, 2},  // stills whatever the rate
   };
