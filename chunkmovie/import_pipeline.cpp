@@ -185,10 +185,18 @@ std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize siz
   FrameCounter counter(timing, progress, sink);
   for (const std::string& input : inputs) {
     const std::unique_ptr<PictureDecoder> decoder = first ? std::move(first) : std::make_unique<PictureDecoder>(input);
+    const std::size_t warned = warnings.size();
     if (decoder->IsStill()) {
       ImportStills(input, *decoder, maker, counter);
     } else {
       ImportVideo(input, *decoder, timing, maker, counter, warnings);
+    }
+    // A video cut short ends in a torn piece: the warning of the cut says it.
+    if (const std::uint64_t damaged = decoder->DamagedPackets(); damaged > 0 && warnings.size() == warned) {
+      warnings.push_back(
+          input + ": " + std::to_string(damaged) +
+          (damaged == 1 ? " damaged piece of its pictures was" : " damaged pieces of its pictures were") +
+          " passed over (is the file damaged?)");
     }
   }
   return counter.Count();

@@ -320,7 +320,12 @@ PictureDecoder::Picture& PictureDecoder::Picture::operator=(Picture&& other) noe
 }
 
 bool PictureDecoder::ReceivePicture(Picture& picture) {
-  if (avcodec_receive_frame(av_->Codec, picture.frame_) < 0) return false;
+  const int received = avcodec_receive_frame(av_->Codec, picture.frame_);
+  if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return false;
+  if (received < 0) {
+    ++damaged_;  // passed over, as players do
+    return false;
+  }
   const AVFrame& frame = *picture.frame_;
   const AVRational base = av_->Stream->time_base;
   if (frame.best_effort_timestamp != AV_NOPTS_VALUE) {
@@ -352,7 +357,9 @@ bool PictureDecoder::Next(Picture& picture) {
       continue;
     }
     if (av_->Packet->stream_index == av_->Stream->index) {
-      avcodec_send_packet(av_->Codec, av_->Packet);  // a damaged packet is passed over, as players do
+      // A damaged packet is passed over, as players do, and counted.
+      const int sent = avcodec_send_packet(av_->Codec, av_->Packet);
+      if (sent < 0 && sent != AVERROR(EAGAIN)) ++damaged_;
     }
     av_packet_unref(av_->Packet);
   }

@@ -65,6 +65,8 @@ class PictureDecoder {
 
   // Decodes the next picture into picture; false after the last one.
   bool Next(Picture& picture);
+  // Packets of the pictures' stream the decoder refused as damaged so far.
+  std::uint64_t DamagedPackets() const { return damaged_; }
   // The picture's shape as it is shown, upright.
   PictureShape Shape(const Picture& picture) const;
   // The picture's pixels as the sampler reads them, upright; valid until the next call of Light.
@@ -78,6 +80,7 @@ class PictureDecoder {
   std::unique_ptr<Libraries> av_;
   bool still_ = false;
   bool draining_ = false;
+  std::uint64_t damaged_ = 0;
   bool streamMatrix_ = false;            // the stream says how to turn its pictures, whatever they say
   PictureOrientation streamWay_;         // how the stream's pictures are shown upright
   double lastEnd_ = 0;                   // where the picture before ended, for one without a time

@@ -599,6 +599,21 @@ TEST_F(Import, APhotoIsTurnedAsItsOrientationSays) {
   }
 }
 
+TEST_F(Import, AVideoDamagedInsideIsWarnedAboutWithTheDamagedPiecesPassedOver) {
+  // 2000 bytes in the middle of the pictures' data overwritten, as a bad disk or copy leaves them.
+  ASSERT_TRUE(RunShell("cd " + Quoted(out.Root().string()) + " && cp " + Quoted(In("clip.mp4")) +
+                       " damaged.mp4 && head -c 2000 /dev/zero | tr '\\0' '\\377' | dd of=damaged.mp4 bs=1"
+                       " seek=$(($(stat -c %s damaged.mp4) / 3)) conv=notrunc"));
+  ASSERT_NE(ReadFile(Out("damaged.mp4")), ReadFile(In("clip.mp4")));
+  const CliRun run = RunCli({"import", Out("damaged.mp4"), "-o", Out("m.cmv")});
+  EXPECT_EQ(run.Code, 0) << run.Err;
+  const std::string warning = "chunkmovie: warning: " + Out("damaged.mp4") + ": ";
+  EXPECT_TRUE(run.Err.starts_with(warning)) << run.Err;
+  EXPECT_NE(run.Err.find(" of its pictures w"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find(" passed over (is the file damaged?)\n" + Out("m.cmv") + ": "), std::string::npos) << run.Err;
+  EXPECT_EQ(RunCli({"import", Out("damaged.mp4"), "-o", Out("m.cmv"), "-q"}).Err, "");
+}
+
 TEST_F(Import, ALargerSizeThanTheScreenIsWarnedAbout) {
   const CliRun run = RunCli({"import", In("rose.png"), "-o", Out("m.cmv"), "-s", "81x50"});
   EXPECT_EQ(run.Code, 0);
