@@ -50,18 +50,12 @@ void RunDemo(long retraces) {
   ConsoleWrite("Shown " + std::to_string(shown) + " retraces");
 }
 
-const char* ScreenName(ScreenChoice screen) {
-  if (screen == ScreenChoice::Window) return "window";
-  if (screen == ScreenChoice::Terminal) return "terminal";
-  return "none";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--screen") {
     const auto platform = MakeHostPlatform(ScreenChoice::None);
-    return RunProgram(*platform, [] { ConsoleWrite(ScreenName(ScreenOfARun(ScreenChoiceFromEnvironment()))); });
+    return RunProgram(*platform, [] { ConsoleWrite(ScreenChoiceName(ScreenOfARun(ScreenChoiceFromEnvironment()))); });
   }
   const long retraces = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 350;
   const auto platform = MakeHostPlatform();

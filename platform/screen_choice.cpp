@@ -1,12 +1,27 @@
 #include "platform/screen_choice.h"
 
 #include <cstdlib>
+#include <utility>
+
+namespace {
+
+constexpr std::pair<ScreenChoice, std::string_view> NamedChoices[] = {
+    {ScreenChoice::Window, "window"}, {ScreenChoice::Terminal, "terminal"}, {ScreenChoice::None, "none"}};
+
+}  // namespace
 
 ScreenChoice ParseScreenChoice(std::string_view name) {
-  if (name == "window") return ScreenChoice::Window;
-  if (name == "terminal") return ScreenChoice::Terminal;
-  if (name == "none") return ScreenChoice::None;
+  for (const auto& [choice, named] : NamedChoices) {
+    if (name == named) return choice;
+  }
   return ScreenChoice::Automatic;
+}
+
+std::string_view ScreenChoiceName(ScreenChoice choice) {
+  for (const auto& [named, name] : NamedChoices) {
+    if (choice == named) return name;
+  }
+  return "automatic";
 }
 
 ScreenChoice ScreenChoiceFromEnvironment() {

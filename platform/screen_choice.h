@@ -14,4 +14,6 @@ inline constexpr const char* ScreenVariable = "CHUNKMOVIE_SCREEN";
 
 // Unknown names and an empty value leave the choice automatic.
 ScreenChoice ParseScreenChoice(std::string_view name);
+// The name ParseScreenChoice takes for the choice; "automatic" for Automatic.
+std::string_view ScreenChoiceName(ScreenChoice choice);
 ScreenChoice ScreenChoiceFromEnvironment();

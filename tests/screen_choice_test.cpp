@@ -19,6 +19,14 @@ TEST(ScreenChoiceTest, NamesPickABackendAndAnythingElseLeavesItAutomatic) {
   }
 }
 
+// A choice named back, as screen_demo --screen names one, is the name CHUNKMOVIE_SCREEN takes for it.
+TEST(ScreenChoiceTest, EachChoiceIsNamedAsItIsAskedFor) {
+  for (const ScreenChoice choice : {ScreenChoice::Window, ScreenChoice::Terminal, ScreenChoice::None}) {
+    EXPECT_EQ(ParseScreenChoice(ScreenChoiceName(choice)), choice) << ScreenChoiceName(choice);
+  }
+  EXPECT_EQ(ScreenChoiceName(ScreenChoice::Terminal), "terminal");
+}
+
 TEST(ScreenChoiceTest, NoneShowsNothingInGraphicsMode) {
   ChosenBackend backend(ScreenChoice::None);
   backend.EnterGraphics();
