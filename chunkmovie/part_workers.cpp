@@ -2,7 +2,10 @@
 
 #include <system_error>
 
+#include "platform/worker_signals.h"
+
 PartWorkers::PartWorkers(int parts) {
+  const WorkerSignalsBlocked blocked;  // the new threads start with this mask
   for (int part = 1; part < parts; ++part) {
     try {
       threads_.emplace_back([this, part] { Serve(part); });

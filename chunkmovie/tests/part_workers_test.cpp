@@ -1,6 +1,7 @@
 #include "chunkmovie/part_workers.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
 #include <vector>
@@ -36,6 +37,19 @@ TEST(PartWorkers, PartsRunAtTheSameTime) {
     }
   });
   EXPECT_EQ(started, workers.Parts());
+}
+
+TEST(PartWorkers, OnlyTheCallingThreadTakesSignals) {
+  // A break handled on a worker could not end the program through the calling thread.
+  PartWorkers workers(3);
+  std::vector<std::atomic<int>> blocked(static_cast<std::size_t>(workers.Parts()));
+  workers.Run([&](int part) {
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    blocked[static_cast<std::size_t>(part)] = sigismember(&mask, SIGINT) + sigismember(&mask, SIGTERM);
+  });
+  EXPECT_EQ(blocked[0], 0) << "the calling thread keeps its mask";
+  for (int part = 1; part < workers.Parts(); ++part) EXPECT_EQ(blocked[static_cast<std::size_t>(part)], 2) << part;
 }
 
 }  // namespace
