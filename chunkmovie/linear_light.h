@@ -39,7 +39,5 @@ struct YCbCrTable {
   std::array<std::int32_t, 256> RedFromCr{}, GreenFromCb{}, GreenFromCr{}, BlueFromCb{};
   std::vector<float> Light;  // linear light of every step any Y'CbCr reaches, from step -Offset
   std::int32_t Offset = 0;
-
-  const float* LightAt0() const { return Light.data() + Offset; }
 };
 YCbCrTable MakeYCbCrTable(double redWeight, double blueWeight, bool limitedRange);
