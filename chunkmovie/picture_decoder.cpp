@@ -261,8 +261,9 @@ PictureDecoder::PictureDecoder(const std::string& name) : name_(name), av_(std::
   if (avcodec_open2(av_->Codec, codec, nullptr) < 0) {
     throw CommandFailure(name, std::string("cannot decode its pictures (") + codec->name + ")");
   }
-  streamMatrix_ = StreamMatrix(*av_->Stream) != nullptr;
-  streamWay_ = OrientationOf(StreamMatrix(*av_->Stream));
+  const std::int32_t* matrix = StreamMatrix(*av_->Stream);
+  streamMatrix_ = matrix != nullptr;
+  streamWay_ = OrientationOf(matrix);
   still_ = IsPictureDemuxer(*av_->Format->iformat) || (av_->Stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 
