@@ -175,17 +175,22 @@ void TurnPixels(const std::uint8_t* data, std::size_t stride, int width, int hei
   const int outWidth = turns % 2 == 1 ? height : width;
   const int outHeight = turns % 2 == 1 ? width : height;
   turned.resize(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * bytes);
+  // Where in the coded picture the pixel lies that lands at (x, y) once it is
+  // turned: a sum of x and y, so the pixels are walked by two fixed steps.
+  const auto from = [&](int x, int y) {
+    const int sourceX = turns == 0 ? x : turns == 1 ? y : turns == 2 ? width - 1 - x : width - 1 - y;
+    const int turnedY = turns == 0 ? y : turns == 1 ? height - 1 - x : turns == 2 ? height - 1 - y : x;
+    const int sourceY = way.UpsideDown ? height - 1 - turnedY : turnedY;
+    return static_cast<std::ptrdiff_t>(sourceY) * static_cast<std::ptrdiff_t>(stride) +
+           static_cast<std::ptrdiff_t>(sourceX) * bytes;
+  };
+  const std::ptrdiff_t first = from(0, 0);
+  const std::ptrdiff_t across = from(1, 0) - first;
+  const std::ptrdiff_t down = from(0, 1) - first;
   std::uint8_t* out = turned.data();
   for (int y = 0; y < outHeight; ++y) {
-    for (int x = 0; x < outWidth; ++x) {
-      // The pixel of the coded picture that lands at (x, y) once it is turned.
-      const int sourceX = turns == 0 ? x : turns == 1 ? y : turns == 2 ? width - 1 - x : width - 1 - y;
-      const int turnedY = turns == 0 ? y : turns == 1 ? height - 1 - x : turns == 2 ? height - 1 - y : x;
-      const int sourceY = way.UpsideDown ? height - 1 - turnedY : turnedY;
-      const std::uint8_t* pixel = data + static_cast<std::size_t>(sourceY) * stride +
-                                  static_cast<std::size_t>(sourceX) * static_cast<std::size_t>(bytes);
-      out = std::copy(pixel, pixel + bytes, out);
-    }
+    const std::uint8_t* line = data + (first + y * down);
+    for (int x = 0; x < outWidth; ++x) out = std::copy_n(line + x * across, bytes, out);
   }
 }
 
