@@ -21,6 +21,7 @@ extern "C" {
 
 #include "chunkmovie/command_failure.h"
 #include "lib/display.h"
+#include "platform/worker_signals.h"
 
 namespace {
 
@@ -419,6 +420,7 @@ class ScreenEncoder::Impl {
     }
     // No more than runThreads_ runs are coded at once, each holding an encoder and its pictures.
     while (running_.size() >= runThreads_) WriteOldestRun();
+    const WorkerSignalsBlocked blocked;  // the run's thread, and the encoder's own threads it starts
     running_.push_back(std::async(std::launch::async, CodeRun, std::cref(job_), std::cref(scaler_),
                                   muxer_.WantsGlobalHeader(), std::move(run_)));
     run_ = std::move(next);
