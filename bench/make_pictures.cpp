@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/pcx_format.h"
+#include "lib/formats/pcx_format.h"
 
 namespace {
 

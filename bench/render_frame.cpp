@@ -12,11 +12,11 @@
 
 #include "lib/display.h"
 #include "lib/exit_report.h"
+#include "lib/look/chunk_renderer.h"
 #include "lib/program_platform.h"
 #include "platform/clock.h"
 #include "platform/emulated_vga.h"
 #include "platform/headless_backend.h"
-#include "viewer/chunk_renderer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/chunk_renderer.h"
+#include "lib/look/chunk_renderer.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

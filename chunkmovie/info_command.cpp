@@ -14,8 +14,8 @@
 #include "chunkmovie/packed_info.h"
 #include "chunkmovie/picture_info.h"
 #include "chunkmovie/subcommands.h"
-#include "lib/chunk_movie.h"
-#include "lib/pcx_format.h"
+#include "lib/formats/chunk_movie.h"
+#include "lib/formats/pcx_format.h"
 
 namespace {
 

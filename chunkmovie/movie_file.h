@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "lib/chunk_movie.h"
+#include "lib/formats/chunk_movie.h"
 
 struct OpenedMovie {
   BinaryFile File;  // at the first frame

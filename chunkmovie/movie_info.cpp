@@ -8,7 +8,7 @@
 #include "chunkmovie/file_access.h"
 #include "chunkmovie/level_histogram.h"
 #include "chunkmovie/viewer_facts.h"
-#include "lib/chunk_movie.h"
+#include "lib/formats/chunk_movie.h"
 #include "lib/visible_text.h"
 
 namespace {

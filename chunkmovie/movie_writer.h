@@ -8,7 +8,7 @@
 
 #include "chunkmovie/option_values.h"
 #include "chunkmovie/pending_output.h"
-#include "lib/chunk_movie.h"
+#include "lib/formats/chunk_movie.h"
 
 class MovieWriter {
  public:

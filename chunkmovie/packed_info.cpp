@@ -4,8 +4,8 @@
 
 #include "chunkmovie/command_failure.h"
 #include "chunkmovie/file_access.h"
+#include "lib/formats/packed_movie_reader.h"
 #include "lib/visible_text.h"
-#include "packer/packed_movie_reader.h"
 
 void ReportPacked(const std::string& name, FrameSize size, CommandStreams& streams) {
   const std::size_t chunks = static_cast<std::size_t>(size.Columns) * static_cast<std::size_t>(size.Rows);

@@ -19,7 +19,7 @@ extern "C" {
 #include <utility>
 
 #include "chunkmovie/command_failure.h"
-#include "lib/chunk_movie.h"
+#include "lib/formats/chunk_movie.h"
 
 namespace {
 

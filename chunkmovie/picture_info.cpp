@@ -8,7 +8,7 @@
 #include "chunkmovie/viewer_facts.h"
 #include "lib/display.h"
 #include "lib/exit_report.h"
-#include "lib/pcx_reader.h"
+#include "lib/formats/pcx_reader.h"
 #include "lib/visible_text.h"
 
 namespace {

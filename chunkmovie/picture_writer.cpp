@@ -6,8 +6,8 @@
 #include "chunkmovie/command_failure.h"
 #include "chunkmovie/file_access.h"
 #include "chunkmovie/pending_output.h"
-#include "lib/level_palette.h"
-#include "lib/pcx_encoder.h"
+#include "lib/formats/pcx_encoder.h"
+#include "lib/look/level_palette.h"
 #include "platform/platform.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "chunkmovie/option_values.h"
-#include "lib/pcx_format.h"
+#include "lib/formats/pcx_format.h"
 
 class PictureWriter {
  public:

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "lib/display.h"
-#include "viewer/chunk_renderer.h"
+#include "lib/look/chunk_renderer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lib/chunk_movie.h"
+#include "lib/formats/chunk_movie.h"
 
 struct PictureSize {
   int Width = 0;

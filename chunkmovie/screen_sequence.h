@@ -13,10 +13,10 @@
 #include <optional>
 #include <vector>
 
-#include "lib/chunk_movie.h"
 #include "lib/display.h"
-#include "viewer/chunk_renderer.h"
-#include "viewer/played_frame.h"
+#include "lib/formats/chunk_movie.h"
+#include "lib/look/chunk_renderer.h"
+#include "lib/look/played_frame.h"
 
 // The viewer's options.
 struct ViewerRules {

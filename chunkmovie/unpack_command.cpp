@@ -10,8 +10,8 @@
 #include "chunkmovie/option_values.h"
 #include "chunkmovie/pending_output.h"
 #include "chunkmovie/progress_bar.h"
-#include "lib/chunk_movie.h"
-#include "packer/packed_movie_reader.h"
+#include "lib/formats/chunk_movie.h"
+#include "lib/formats/packed_movie_reader.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "creator/data_file.h"
-#include "lib/chunk_movie.h"
 #include "lib/console.h"
 #include "lib/display.h"
 #include "lib/exit_report.h"
-#include "lib/pcx_reader.h"
+#include "lib/formats/chunk_movie.h"
+#include "lib/formats/pcx_reader.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "fuzz/oracle.h"
 #include "fuzz/scratch_files.h"
 #include "fuzz/tool_fixtures.h"
-#include "lib/chunk_movie.h"
+#include "lib/formats/chunk_movie.h"
 #include "tests/fake_platform.h"
 #include "tests/test_files.h"
 

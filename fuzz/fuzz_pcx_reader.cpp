@@ -9,7 +9,7 @@
 #include "fuzz/oracle.h"
 #include "fuzz/scratch_files.h"
 #include "lib/exit_report.h"
-#include "lib/pcx_reader.h"
+#include "lib/formats/pcx_reader.h"
 #include "tests/fake_platform.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "fuzz/oracle.h"
 #include "fuzz/scratch_files.h"
 #include "lib/exit_report.h"
-#include "packer/packed_movie_reader.h"
+#include "lib/formats/packed_movie_reader.h"
 #include "tests/fake_platform.h"
 #include "tests/pmv_decoder.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lib/chunk_movie.h"
+#include "lib/formats/chunk_movie.h"
 
 struct FuzzedMovie {
   MovieHeader Header;

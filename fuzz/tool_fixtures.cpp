@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz/scratch_files.h"
-#include "lib/pcx_encoder.h"
+#include "lib/formats/pcx_encoder.h"
 #include "tests/test_files.h"
 
 std::vector<std::uint8_t> FixturePixels(const PictureFixture& picture) {

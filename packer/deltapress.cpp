@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "lib/chunk_movie.h"
 #include "lib/console.h"
 #include "lib/exit_report.h"
+#include "lib/formats/chunk_movie.h"
 #include "lib/path_split.h"
 #include "lib/program_platform.h"
 #include "packer/frame_packer.h"

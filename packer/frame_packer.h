@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "lib/chunk_movie.h"
+#include "lib/formats/chunk_movie.h"
+#include "lib/formats/packed_movie.h"
 #include "packer/frames_in_turn.h"
-#include "packer/packed_movie.h"
 #include "packer/phase_gate.h"
 
 struct PackerThreads {

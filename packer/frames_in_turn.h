@@ -13,7 +13,7 @@
 #include <exception>
 #include <memory>
 
-#include "lib/chunk_movie.h"
+#include "lib/formats/chunk_movie.h"
 
 class FramesInTurn {
  public:

@@ -1,4 +1,4 @@
-#include "lib/chunk_movie.h"
+#include "lib/formats/chunk_movie.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "viewer/chunk_renderer.h"
+#include "lib/look/chunk_renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <utility>
 
-#include "lib/chunk_movie.h"
+#include "lib/formats/chunk_movie.h"
 #include "tests/child_run.h"
 #include "tests/console_text.h"
 #include "tests/pmv_decoder.h"

@@ -1,10 +1,10 @@
-#include "packer/packed_movie_reader.h"
+#include "lib/formats/packed_movie_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "packer/packed_movie.h"
+#include "lib/formats/packed_movie.h"
 #include "tests/pmv_decoder.h"
 #include "tests/test_files.h"
 

@@ -1,14 +1,14 @@
 #pragma once
 // Reads back a 256-colour PCX picture as the tests need it: header fields,
 // the decoded lines and the palette block. Decoding follows the common rule
-// (lib/pcx_format.h), each line alone.
+// (lib/formats/pcx_format.h), each line alone.
 
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
 
-#include "lib/pcx_format.h"
+#include "lib/formats/pcx_format.h"
 
 struct DecodedPcx {
   unsigned Xmin = 0, Ymin = 0, Xmax = 0, Ymax = 0, BytesPerLine = 0;

@@ -1,4 +1,4 @@
-#include "lib/pcx_encoder.h"
+#include "lib/formats/pcx_encoder.h"
 
 #include <gtest/gtest.h>
 

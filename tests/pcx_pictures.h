@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lib/pcx_format.h"
+#include "lib/formats/pcx_format.h"
 #include "tests/test_files.h"
 
 struct PcxPicture {

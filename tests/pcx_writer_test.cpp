@@ -1,10 +1,10 @@
-#include "lib/pcx_writer.h"
+#include "lib/formats/pcx_writer.h"
 
 #include <gtest/gtest.h>
 
 #include "lib/display.h"
 #include "lib/exit_report.h"
-#include "lib/pcx_format.h"
+#include "lib/formats/pcx_format.h"
 #include "tests/fake_platform.h"
 #include "tests/file_size_limit.h"
 #include "tests/pcx_decode.h"

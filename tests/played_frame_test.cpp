@@ -1,4 +1,4 @@
-#include "viewer/played_frame.h"
+#include "lib/look/played_frame.h"
 
 #include <gtest/gtest.h>
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "lib/bitmap_text.h"
-#include "lib/chunk_movie.h"
 #include "lib/console.h"
 #include "lib/display.h"
 #include "lib/exit_report.h"
-#include "lib/level_palette.h"
-#include "lib/pcx_writer.h"
+#include "lib/formats/chunk_movie.h"
+#include "lib/formats/pcx_writer.h"
+#include "lib/look/level_palette.h"
 #include "unpacker/picture_names.h"
 
 namespace {

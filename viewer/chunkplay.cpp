@@ -7,8 +7,8 @@
 
 #include "lib/console.h"
 #include "lib/exit_report.h"
+#include "lib/look/played_frame.h"
 #include "viewer/keyboard.h"
-#include "viewer/played_frame.h"
 #include "viewer/run_reader.h"
 
 namespace {

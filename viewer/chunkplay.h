@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "lib/chunk_movie.h"
 #include "lib/command_line.h"
 #include "lib/console.h"
 #include "lib/display.h"
+#include "lib/formats/chunk_movie.h"
+#include "lib/look/chunk_renderer.h"
 #include "platform/platform.h"
-#include "viewer/chunk_renderer.h"
 #include "viewer/frame_list.h"
 
 // Viewer state, one instance per program (see chunkplay.cpp).

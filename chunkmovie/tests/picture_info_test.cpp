@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "chunkmovie/tests/tool_files.h"
-#include "lib/level_palette.h"
-#include "lib/pcx_encoder.h"
+#include "lib/formats/pcx_encoder.h"
+#include "lib/look/level_palette.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The PCX reader: tests whether a file is a picture of the one kind the tools
-// accept (lib/pcx_format.h), reports its size and decodes it.
+// accept (lib/formats/pcx_format.h), reports its size and decodes it.
 //
 // Line n is decoded into row n of a ScreenBuffer from column 0, filler bytes
 // of odd widths included. Pictures of more than 320 bytes per line or more
@@ -19,7 +19,7 @@
 #include <string>
 
 #include "lib/display.h"
-#include "lib/pcx_format.h"
+#include "lib/formats/pcx_format.h"
 
 inline constexpr std::uint8_t PcxOk = 0;
 

@@ -1,4 +1,4 @@
-#include "lib/pcx_reader.h"
+#include "lib/formats/pcx_reader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 // The PCX writer: a rectangle of the display module's TargetBuffer saved as a
-// 256-colour PCX picture (lib/pcx_encoder.h) with the palette the display
+// 256-colour PCX picture (lib/formats/pcx_encoder.h) with the palette the display
 // holds at that moment, each 6-bit component times four. Where the rectangle
 // lay in the surface does not reach the file.
 

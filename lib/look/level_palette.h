@@ -5,7 +5,7 @@
 // pixel values are then its levels, and it looks like the movie.
 
 #include "lib/display.h"
-#include "lib/pcx_format.h"
+#include "lib/formats/pcx_format.h"
 
 // The palette in the DAC's 6-bit values.
 void FillLevelPalette(Palette& palette);

@@ -1,4 +1,4 @@
-#include "viewer/played_frame.h"
+#include "lib/look/played_frame.h"
 
 std::uint32_t DelayAfterFrame(const PlayTiming& timing, std::size_t index, std::size_t count) {
   const bool lastOfPass = index + 1 == count;

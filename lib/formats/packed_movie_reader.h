@@ -1,6 +1,6 @@
 #pragma once
 // Reading PMV records back into frames (the record layout is described in
-// packer/packed_movie.h). A PMV file has no header: the frame size comes
+// lib/formats/packed_movie.h). A PMV file has no header: the frame size comes
 // from elsewhere, and the records are found one after the other from their
 // masks, each mask telling how many level bytes follow it. The previous
 // frame carries over from file to file, so a numbered series is read in

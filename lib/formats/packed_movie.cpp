@@ -1,4 +1,4 @@
-#include "packer/packed_movie.h"
+#include "lib/formats/packed_movie.h"
 
 #include <bit>
 #include <cstring>

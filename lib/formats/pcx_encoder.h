@@ -1,5 +1,5 @@
 #pragma once
-// The PCX encoder: a picture in memory (lib/pcx_format.h) turned into the
+// The PCX encoder: a picture in memory (lib/formats/pcx_format.h) turned into the
 // bytes of its file, with nothing read from or written to anything else.
 //
 // The header is the one the format describes for a width x height picture
@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lib/pcx_format.h"
+#include "lib/formats/pcx_format.h"
 
 // The file of the width x height picture whose line y starts at
 // pixels + y * stride. Width and height go into the header in 16 bits

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "viewer/chunk_renderer.h"
+#include "lib/look/chunk_renderer.h"
 
 struct PlayTiming {
   std::uint16_t FrameDelay = 1;    // retraces waited after every frame

@@ -1,11 +1,11 @@
-#include "lib/pcx_writer.h"
+#include "lib/formats/pcx_writer.h"
 
 #include <optional>
 
 #include "lib/display.h"
 #include "lib/exit_report.h"
 #include "lib/file_io.h"
-#include "lib/pcx_encoder.h"
+#include "lib/formats/pcx_encoder.h"
 
 namespace {
 

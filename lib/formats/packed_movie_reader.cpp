@@ -1,4 +1,4 @@
-#include "packer/packed_movie_reader.h"
+#include "lib/formats/packed_movie_reader.h"
 
 #include <bit>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "lib/level_palette.h"
+#include "lib/look/level_palette.h"
 
 #include <algorithm>
 
