@@ -124,9 +124,9 @@ Bytes ExpectedChunks(const Bytes& pictureFile, const RgbImage& decoded, int& ind
 }
 
 TEST(FrameForgePictures, ImageMagickAndNetpbmPicturesBecomeTheirPaletteIndices) {
-  ASSERT_TRUE(ToolInstalled("convert")) << "ImageMagick's convert is missing: install imagemagick (.ci/run does)";
+  ASSERT_TRUE(ToolInstalled("convert")) << "ImageMagick's convert is missing: install imagemagick (./run test does)";
   ASSERT_TRUE(ToolInstalled("ppmtopcx") && ToolInstalled("pcxtoppm"))
-      << "netpbm is missing: install netpbm (.ci/run does)";
+      << "netpbm is missing: install netpbm (./run test does)";
 
   ScratchDir dir;
   WriteFile(dir.Path("image.ppm"), PpmBytes());
