@@ -159,6 +159,9 @@ class Muxer {
     int result = avcodec_parameters_from_context(stream_->codecpar, &codec);
     if (result < 0) job_.Fail("cannot describe the stream", result);
     stream_->time_base = codec.time_base;
+    // A WebM block carries no length of its own here: a reader takes the
+    // track's default, one retrace, and the closing picture ends the stream on time.
+    if (job_.Row->Kind == OutputKind::WebM) stream_->avg_frame_rate = av_inv_q(RetraceTime);
     result = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (result < 0) job_.Fail("cannot write", result);
     AVDictionary* options = nullptr;
@@ -385,6 +388,11 @@ class ScreenEncoder::Impl {
     const std::int64_t start = Timestamp(firstRetrace);
     const std::int64_t duration = Timestamp(firstRetrace + retraces) - start;
     lastDuration_ = duration;
+    if (IsVideo()) {
+      last_.Pixels.assign(screen, screen + ScreenBytes);
+      last_.FirstRetrace = firstRetrace;
+      last_.Retraces = retraces;
+    }
     if (coder_) {
       coder_->Send(screen, start, duration, [&](AVPacket& packet) { muxer_.Write(packet); });
       return;
@@ -397,6 +405,7 @@ class ScreenEncoder::Impl {
   }
 
   void Finish() {
+    CloseVideo();
     if (coder_) {
       coder_->Flush([&](AVPacket& packet) { muxer_.Write(packet); });
     } else {
@@ -407,6 +416,19 @@ class ScreenEncoder::Impl {
   }
 
  private:
+  bool IsVideo() const { return job_.Row->Kind == OutputKind::Mp4 || job_.Row->Kind == OutputKind::WebM; }
+
+  // A video's last picture is shown until the next picture or the end of the
+  // stream, and neither container tells a reader how long that is: the MP4
+  // times a picture by the decoding time of the next one, the WebM not at all.
+  // The last screen is coded once more for its last retrace, so the stream
+  // itself runs to the end of the viewer's time.
+  void CloseVideo() {
+    if (!IsVideo() || last_.Retraces <= 1) return;
+    const Screen closing = std::move(last_);
+    Add(closing.Pixels.data(), closing.FirstRetrace + closing.Retraces - 1, 1);
+  }
+
   // A retrace count in the coded time base: exact for retraces, to the nearest hundredth for a GIF.
   std::int64_t Timestamp(std::uint64_t retraces) const {
     return av_rescale_q(static_cast<std::int64_t>(retraces), RetraceTime, job_.Row->TimeBase);
@@ -455,6 +477,12 @@ class ScreenEncoder::Impl {
   std::vector<std::uint8_t> streamHeader_;
   std::unique_ptr<PictureCoder> coder_;  // when the screens are coded here, in turn
   std::int64_t lastDuration_ = 0;
+  struct Screen {
+    std::vector<std::uint8_t> Pixels;
+    std::uint64_t FirstRetrace = 0;
+    std::uint32_t Retraces = 0;
+  };
+  Screen last_;              // of a video, to close it with
   unsigned runThreads_ = 0;  // runs coded at once; 0 when the screens are coded here
   std::size_t runScreens_ = 0;
   bool rewritesDecodeTimes_ = false;

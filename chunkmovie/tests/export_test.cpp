@@ -207,17 +207,45 @@ TEST(Export, VideosDecodeToTheViewersPicturesAtTheViewersTimes) {
     ASSERT_EQ(run.Code, 0) << run.Err;
     const std::optional<Decoded> decoded = DecodeWithFfmpeg(dir, output, 4 * ScreenPixels);
     ASSERT_TRUE(decoded);
-    ASSERT_EQ(decoded->Frames.size(), viewer.size());
-    ASSERT_EQ(decoded->Milliseconds.size(), viewer.size());
+    // The last screen is coded once more for its last retrace, which closes the stream.
+    ASSERT_EQ(decoded->Frames.size(), viewer.size() + 1);
+    ASSERT_EQ(decoded->Milliseconds.size(), viewer.size() + 1);
     double start = 0;
-    for (std::size_t i = 0; i < viewer.size(); ++i) {
+    for (std::size_t i = 0; i <= viewer.size(); ++i) {
+      const bool closing = i == viewer.size();
+      const ViewerScreen& shown = viewer[closing ? i - 1 : i];
       // Every screen pixel is a 2x2 block; a lossy coder smears edges, so its centre-ish pixel is compared.
       Bytes seen(ScreenPixels);
       for (std::size_t p = 0; p < ScreenPixels; ++p) seen[p] = decoded->Frames[i][(p / 320 * 2) * 640 + p % 320 * 2];
-      EXPECT_LE(DifferingShare(viewer[i].Pixels, seen), 0.01) << "picture " << i;
-      EXPECT_NEAR(decoded->Milliseconds[i], start, allowedMs) << "picture " << i;
-      start += 1000 * RetraceSeconds * static_cast<double>(viewer[i].Retraces);
+      EXPECT_LE(DifferingShare(shown.Pixels, seen), 0.01) << "picture " << i;
+      const double due = closing ? start - 1000 * RetraceSeconds : start;
+      EXPECT_NEAR(decoded->Milliseconds[i], due, allowedMs) << "picture " << i;
+      if (!closing) start += 1000 * RetraceSeconds * static_cast<double>(shown.Retraces);
     }
+  }
+}
+
+// A video's last picture stays the viewer's time too: sampled at the viewer's
+// rate, a movie of three frames at the default pace is 2 + 2 + 12 pictures.
+TEST(Export, AVideoSampledAtTheViewersRateHoldsTheLastPictureToTheEnd) {
+  if (!HaveTools()) GTEST_SKIP() << "no ffmpeg";
+  ScratchDir dir;
+  const std::string movie = SampleMovie(dir, 3);
+  const std::vector<ViewerScreen> viewer = ViewerShows(movie, {}, 3);
+  std::vector<const Bytes*> due;
+  for (const ViewerScreen& screen : viewer) due.insert(due.end(), screen.Retraces, &screen.Pixels);
+  ASSERT_EQ(due.size(), 16u);
+  for (const std::string extension : {".mp4", ".webm"}) {
+    SCOPED_TRACE(extension);
+    const std::string output = dir.Path("three" + extension), frames = dir.Path("sampled.raw");
+    const CliRun run = RunCli({"export", movie, "--scale", "1", "-o", output});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    ASSERT_TRUE(RunShell("ffmpeg -v error -y -i " + Quoted(output) + " -vf fps=70.086 -f rawvideo -pix_fmt gray " +
+                         Quoted(frames)));
+    const std::vector<Bytes> sampled = SplitFrames(ReadFile(frames), ScreenPixels);
+    ASSERT_EQ(sampled.size(), due.size());
+    for (std::size_t i = 0; i < due.size(); ++i)
+      EXPECT_LE(DifferingShare(*due[i], sampled[i]), 0.01) << "retrace " << i;
   }
 }
 
