@@ -18,7 +18,7 @@ void ReportPacked(const std::string& name, FrameSize size, CommandStreams& strea
   RecordEnd end = RecordEnd::EndOfFile;
   WithFileLayer(name, [&] {
     bytes = file.Size();
-    PackedRecordReader reader(file, chunks);
+    PackedRecordReader reader(file, size.Columns, size.Rows);
     std::vector<std::uint8_t> frame(chunks);
     while ((end = reader.ReadOnto(frame.data())) == RecordEnd::Whole) ++records;
   });

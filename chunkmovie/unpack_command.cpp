@@ -110,7 +110,7 @@ int RunUnpack(const Arguments& arguments, CommandStreams& streams) {
   std::optional<CommandFailure> failure;
   for (std::size_t i = 0; i < inputs.size() && !failure; ++i) {
     const std::string& name = options.Operands[i];
-    PackedRecordReader reader(inputs[i], chunks);
+    PackedRecordReader reader(inputs[i], size.Width, size.Height);
     for (std::size_t record = 1;; ++record) {
       RecordEnd end = RecordEnd::EndOfFile;
       WithFileLayer(name, [&] { end = reader.ReadOnto(frame.data()); });

@@ -1,8 +1,10 @@
 // Reads arbitrary bytes as a PMV file with the packed-record reader. The
-// first two bytes give the frame size in chunks (at least one group of
-// eight). The records it reads whole must be the frames the tests' own
+// first two bytes give the frame's width and height in chunks (at least one
+// group of eight). The records it reads whole must be the frames the tests' own
 // decoder makes of the same bytes, and an end exactly after a record must
 // be the end of the bytes.
+#include <chunkmovie.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -15,13 +17,12 @@
 #include "tests/fake_platform.h"
 #include "tests/pmv_decoder.h"
 
-namespace {
-constexpr std::size_t MaxChunks = 255 * 255;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const std::size_t chunks = 8 + (data[0] | data[1] << 8) % (MaxChunks - 7);
+  const int width = 1 + data[0] % 255;
+  const int height = 1 + data[1] % 255;
+  const std::size_t chunks = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (chunks < 8) return 0;
   const std::vector<std::uint8_t> bytes(data + 2, data + size);
   ScratchRun run;
   const std::string name = WriteScratchFile("input.pmv", bytes.data(), bytes.size());
@@ -29,13 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunProgram(platform, [&] {
     std::optional<BinaryFile> file = BinaryFile::OpenForReading(name);
     Require(file.has_value(), "the scratch file does not open");
-    PackedRecordReader reader(*file, chunks);
+    PackedRecordReader reader(*file, width, height);
     std::vector<std::uint8_t> frame(chunks, 0);
     std::size_t whole = 0;
     std::size_t consumed = 0;
     RecordEnd end;
     while ((end = reader.ReadOnto(frame.data())) == RecordEnd::Whole) {
-      consumed += chunks / 8 + LevelBytesAfterMask(bytes.data() + consumed, chunks / 8);
+      consumed += static_cast<std::size_t>(
+          cm_pmv_record_bytes(bytes.data() + consumed, bytes.size() - consumed, width, height));
       ++whole;
     }
     Require((end == RecordEnd::EndOfFile) == (consumed == bytes.size()), "the end is not where the records end");

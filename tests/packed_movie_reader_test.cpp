@@ -1,8 +1,10 @@
 #include "lib/formats/packed_movie_reader.h"
 
+#include <chunkmovie.h>
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 
 #include "lib/formats/packed_movie.h"
 #include "tests/pmv_decoder.h"
@@ -34,9 +36,8 @@ TEST(PackedMovieReader, ARecordPutsItsLevelsIntoTheChangedChunksInOrder) {
   };
   for (const RecordCase& c : cases) {
     Bytes frame = c.Before;
-    const std::size_t groups = frame.size() / 8;
-    ASSERT_EQ(groups + LevelBytesAfterMask(c.Record.data(), groups), c.Record.size()) << c.What;
-    ApplyPackedRecord(c.Record.data(), groups, c.Record.data() + groups, frame.data());
+    const int width = static_cast<int>(frame.size());
+    ASSERT_EQ(cm_pmv_decode(c.Record.data(), c.Record.size(), frame.data(), width, 1), long(c.Record.size())) << c.What;
     EXPECT_EQ(frame, c.After) << c.What;
   }
 }
@@ -76,11 +77,13 @@ BinaryFile OpenWritten(const ScratchDir& dir, const Bytes& bytes) {
 TEST(PackedMovieReader, ReadsBackWhatThePackerCodedForEverySize) {
   ScratchDir dir;
   // Sizes of one group, with a tail, the viewer's screen and the largest frame.
-  for (const std::size_t chunks : {8u, 30u, 4000u, 65025u}) {
+  const std::pair<int, int> sizes[] = {{8, 1}, {10, 3}, {80, 50}, {255, 255}};
+  for (const auto& [width, height] : sizes) {
+    const std::size_t chunks = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     SCOPED_TRACE(std::to_string(chunks) + " chunks");
     const PackedFixture fixture = RandomPackedMovie(chunks, 12, static_cast<unsigned>(chunks));
     BinaryFile file = OpenWritten(dir, fixture.Pmv);
-    PackedRecordReader reader(file, chunks);
+    PackedRecordReader reader(file, width, height);
     const PmvFrames independent = DecodePmv(fixture.Pmv, chunks, fixture.Frames.size());
     Bytes frame(chunks, 0);
     for (std::size_t f = 0; f < fixture.Frames.size(); ++f) {
@@ -94,7 +97,7 @@ TEST(PackedMovieReader, ReadsBackWhatThePackerCodedForEverySize) {
 
 TEST(PackedMovieReader, AFileCutInsideARecordSaysWhereAndKeepsTheFrameBefore) {
   ScratchDir dir;
-  const std::size_t chunks = 40;  // five mask bytes
+  const std::size_t chunks = 40;  // 8x5: five mask bytes
   const PackedFixture fixture = RandomPackedMovie(chunks, 3, 7);
   const std::size_t third = fixture.RecordEnds[1];
   struct Cut {
@@ -112,7 +115,7 @@ TEST(PackedMovieReader, AFileCutInsideARecordSaysWhereAndKeepsTheFrameBefore) {
   for (const Cut& cut : cuts) {
     SCOPED_TRACE("keeping " + std::to_string(cut.Keep) + " of " + std::to_string(fixture.Pmv.size()) + " bytes");
     BinaryFile file = OpenWritten(dir, Bytes(fixture.Pmv.begin(), fixture.Pmv.begin() + cut.Keep));
-    PackedRecordReader reader(file, chunks);
+    PackedRecordReader reader(file, 8, 5);
     Bytes frame(chunks, 0);
     ASSERT_EQ(reader.ReadOnto(frame.data()), RecordEnd::Whole);
     ASSERT_EQ(reader.ReadOnto(frame.data()), RecordEnd::Whole);

@@ -6,20 +6,13 @@
 // frame carries over from file to file, so a numbered series is read in
 // order onto one frame. The chunks after the last whole group of eight are
 // never stored; a reader leaves them as they are (0 from the start).
+// The records are decoded by chunkmovie.h; this class feeds it from a file.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "lib/file_io.h"
-
-// The level bytes that follow a mask: half the changed chunks, rounded up.
-std::size_t LevelBytesAfterMask(const std::uint8_t* mask, std::size_t maskBytes);
-
-// Puts the changed chunks of one record (its mask, then its levels) into the
-// frame before it, which becomes the frame of the record.
-void ApplyPackedRecord(const std::uint8_t* mask, std::size_t maskBytes, const std::uint8_t* levels,
-                       std::uint8_t* frame);
 
 // How reading one record ended.
 enum class RecordEnd {
@@ -33,11 +26,12 @@ enum class RecordEnd {
 // ends the program through the file layer.
 class PackedRecordReader {
  public:
-  // Frames of chunksPerFrame chunks; at least one whole group (8 chunks),
-  // since a record of no groups takes no bytes and could not be counted.
-  PackedRecordReader(BinaryFile& file, std::size_t chunksPerFrame);
+  // Frames of width x height chunks (1 to 255 each), at least one whole group
+  // of 8, since a record of no groups takes no bytes and could not be counted;
+  // std::invalid_argument otherwise.
+  PackedRecordReader(BinaryFile& file, int width, int height);
 
-  // Reads the next record and applies it to frame (chunksPerFrame bytes, the
+  // Reads the next record and applies it to frame (width x height bytes, the
   // frame before on entry). The frame is left untouched unless Whole.
   RecordEnd ReadOnto(std::uint8_t* frame);
 
@@ -46,6 +40,8 @@ class PackedRecordReader {
   bool Fill(std::size_t count);
 
   BinaryFile& file_;
+  int width_;
+  int height_;
   std::size_t groups_;
   std::vector<std::uint8_t> buffer_;
   std::size_t begin_ = 0;  // the first unread byte of the buffer

@@ -1,8 +1,8 @@
 #include "lib/look/played_frame.h"
 
 std::uint32_t DelayAfterFrame(const PlayTiming& timing, std::size_t index, std::size_t count) {
-  const bool lastOfPass = index + 1 == count;
-  return std::uint32_t{timing.FrameDelay} + (lastOfPass ? timing.RepeatDelay : 0u);
+  // The rule is chunkmovie.h's, so that players of other programs keep the same time.
+  return cm_frame_retraces(index, count, timing.FrameDelay, timing.RepeatDelay) - 1;
 }
 
 void DrawPlayedFrame(const ChunkCanvas& canvas, const std::uint8_t* frame, bool fastOutput, std::uint8_t& fastRow) {
