@@ -29,6 +29,9 @@ unsigned ThreadsFor(const BinaryFile& input, const MovieHeader& header, const Pa
   return threads.Count;
 }
 
+// Frames read by one system call: one of the largest, sixteen of the default 80 x 50.
+constexpr std::size_t ReadRunBytes = std::size_t{64} << 10;
+
 std::size_t BatchFramesFor(unsigned threadCount, const MovieHeader& header, const PackerThreads& threads) {
   if (threadCount == 1) return 1;
   return std::max<std::size_t>(1, threads.BatchBytes / std::max<std::size_t>(1, header.FrameBytes()));
@@ -44,8 +47,9 @@ PackerThreads DefaultPackerThreads() {
 FramePacker::FramePacker(BinaryFile& input, const MovieHeader& header, PackerThreads threads)
     : input_(input), header_(header), groups_(header.FrameBytes() / 8),
       threadCount_(ThreadsFor(input, header, threads)), batchFrames_(BatchFramesFor(threadCount_, header, threads)),
-      batchCount_((header.FrameCount + batchFrames_ - 1) / batchFrames_), read_(threadCount_),
-      coded_(threadCount_ + 1) {
+      batchCount_((header.FrameCount + batchFrames_ - 1) / batchFrames_),
+      readRun_(std::max<std::size_t>(1, ReadRunBytes / std::max<std::size_t>(1, header.FrameBytes()))),
+      read_(threadCount_), coded_(threadCount_ + 1) {
   for (Batch& batch : batches_) {
     // Left as they come: the workers read and code every byte before it is used,
     // spreading the first touch of these pages over the threads.
@@ -128,22 +132,44 @@ void FramePacker::ReadShare(unsigned worker, std::size_t batch) {
   const std::size_t frames = FramesInBatch(batch);
   const std::size_t frameBytes = header_.FrameBytes();
   target.Failures[worker] = {frames, nullptr};
-  // Frames are taken one at a time, so that a worker the system holds back
-  // holds back one frame, not a share of the batch.
-  for (std::size_t frame; (frame = target.NextRead.fetch_add(1)) < frames;) {
-    std::uint8_t* slot = target.Frames.get() + frame * frameBytes;
-    try {
-      if (threadCount_ == 1) {
+  if (threadCount_ == 1) {
+    for (std::size_t frame = 0; frame < frames; ++frame) {
+      try {
         if (!inTurn_) inTurn_ = std::make_unique<FramesInTurn>(input_, header_);
-        inTurn_->ReadNext(slot);  // in order, so a pipe works too
-      } else {
-        const std::uint64_t movieFrame = std::uint64_t{batch} * batchFrames_ + frame;
-        input_.ReadAt(MovieHeaderBytes + movieFrame * frameBytes, slot, frameBytes);
+        inTurn_->ReadNext(target.Frames.get() + frame * frameBytes);  // in order, so a pipe works too
+      } catch (...) {
+        target.Failures[worker] = {frame, std::current_exception()};
+        return;
       }
+    }
+    return;
+  }
+  // Frames are taken a few at a time, so that a worker the system holds back
+  // holds back a few, not a share of the batch, and small frames are not
+  // asked for one system call each.
+  for (std::size_t first; (first = target.NextRead.fetch_add(readRun_)) < frames;) {
+    const std::size_t end = std::min(frames, first + readRun_);
+    const std::uint64_t movieFrame = std::uint64_t{batch} * batchFrames_ + first;
+    std::uint8_t* slot = target.Frames.get() + first * frameBytes;
+    try {
+      input_.ReadAt(MovieHeaderBytes + movieFrame * frameBytes, slot, (end - first) * frameBytes);
+      continue;
     } catch (...) {
-      // The frames after it are read or not, as it happens: none of them is handed out.
-      target.Failures[worker] = {frame, std::current_exception()};
-      return;
+      if (end - first == 1) {
+        target.Failures[worker] = {first, std::current_exception()};
+        return;
+      }
+    }
+    // The run failed somewhere: read again frame by frame, to know the first frame that fails.
+    for (std::size_t frame = first; frame < end; ++frame) {
+      try {
+        input_.ReadAt(MovieHeaderBytes + (movieFrame + (frame - first)) * frameBytes, slot, frameBytes);
+        slot += frameBytes;
+      } catch (...) {
+        // The frames after it are read or not, as it happens: none of them is handed out.
+        target.Failures[worker] = {frame, std::current_exception()};
+        return;
+      }
     }
   }
 }

@@ -2,10 +2,11 @@
 // Reads a movie's frames in order and codes each into its PMV record.
 //
 // A large movie in a regular file is packed in batches of frames by a few
-// worker threads. They take the frames of a batch one by one and read them
-// with positioned reads; once all are read, they take them again and code
-// each against the frame before it in the movie (for the first of a batch,
-// the last of the batch before).
+// worker threads. They take the frames of a batch a few at a time (one of
+// the largest, a run of small ones) and read them with positioned reads;
+// once all are read, they take them again and code each against the frame
+// before it in the movie (for the first of a batch, the last of the batch
+// before).
 // While this thread hands out the records of one batch, to be written in
 // order, the workers read and code the next into a second batch, so memory
 // stays two batches however long the movie is.
@@ -91,6 +92,7 @@ class FramePacker {
   unsigned threadCount_;
   std::size_t batchFrames_;
   std::size_t batchCount_;
+  std::size_t readRun_;  // frames a worker reads at once
 
   // Batch b is packed into batches_[b % 2]; the other holds the batch before,
   // whose last frame the first of this one is coded against.

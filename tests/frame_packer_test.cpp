@@ -30,8 +30,9 @@ std::vector<Bytes> RandomFrames(std::size_t count, std::size_t chunks) {
 }
 
 struct Layout {
-  unsigned Threads;    // what the packer runs with
-  std::size_t Frames;  // per batch
+  unsigned Threads;           // what the packer runs with
+  std::size_t Frames;         // per batch
+  std::size_t HandedOut = 0;  // records checked before the run ended
 };
 
 // Packs the movie at path with FramePacker and checks each record against the
@@ -56,6 +57,7 @@ std::pair<Layout, ToolRun> PackAndCompare(const std::string& path, const std::ve
                 Bytes(plain.Levels(), plain.Levels() + plain.LevelBytes()))
           << "frame " << frame;
       previous = frames[frame];
+      ++layout.HandedOut;
     }
     input.Close();
   });
@@ -78,6 +80,7 @@ TEST(FramePacker, BatchesOfAnySizeGiveTheRecordsOfThePlainCoder) {
       {128, 128, {4, 2 * Chunks(128, 128)}, {4, 2}},
       {255, 65, {2, Chunks(255, 65)}, {2, 1}},
       {31, 9, {3, 4 * Chunks(31, 9)}, {3, 4}},
+      {80, 50, {3, 7 * Chunks(80, 50)}, {3, 7}},           // runs of frames cut by the batch's end
       {255, 255, {1, 3 * Chunks(255, 255)}, {1, 1}},       // one worker: no thread at all
       {255, 255, {4, 10 * Chunks(255, 255) + 1}, {1, 1}},  // under two batches: no thread either
   };
@@ -124,9 +127,30 @@ TEST(FramePacker, AFileEndingInsideABatchHandsOutTheFramesBeforeTheCut) {
       const std::vector<Bytes> whole(frames.begin(), frames.begin() + static_cast<long>(framesWhole));
       const auto [layout, run] = PackAndCompare(dir.Path("M.CMV"), whole, {3, 6 * chunks});
       EXPECT_EQ(layout.Threads, 3u);
+      EXPECT_EQ(layout.HandedOut, framesWhole);
       EXPECT_EQ(run.ExitCode, 100) << run.Console;
       EXPECT_EQ(run.Console, "\nError 100: Disk read error\n");
     }
+  }
+}
+
+// Small frames are read sixteen to a system call: a file ending inside such
+// a run still hands out every frame before the cut, those of the run too.
+TEST(FramePacker, AFileEndingInsideARunOfSmallFramesHandsOutTheFramesBeforeTheCut) {
+  const std::size_t chunks = Chunks(80, 50);
+  const std::vector<Bytes> frames = RandomFrames(200, chunks);
+  const Bytes movie = MovieBytes(200, 80, 50, frames);
+  for (const std::size_t framesWhole : {0u, 1u, 15u, 16u, 17u, 63u, 100u, 141u, 199u}) {
+    SCOPED_TRACE(std::to_string(framesWhole) + " frames");
+    ScratchDir dir;
+    WriteFile(dir.Path("M.CMV"),
+              Bytes(movie.begin(), movie.begin() + static_cast<long>(MovieHeaderBytes + framesWhole * chunks + 9)));
+    const std::vector<Bytes> whole(frames.begin(), frames.begin() + static_cast<long>(framesWhole));
+    const auto [layout, run] = PackAndCompare(dir.Path("M.CMV"), whole, {3, 70 * chunks});
+    EXPECT_EQ(layout.Threads, 3u);
+    EXPECT_EQ(layout.HandedOut, framesWhole);
+    EXPECT_EQ(run.ExitCode, 100) << run.Console;
+    EXPECT_EQ(run.Console, "\nError 100: Disk read error\n");
   }
 }
 
