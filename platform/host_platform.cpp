@@ -3,21 +3,16 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <string>
 
+#include "platform/break_flag.h"
 #include "platform/chosen_backend.h"
 #include "platform/clock.h"
 #include "platform/emulated_vga.h"
 #include "platform/terminal_guard.h"
 
 namespace {
-
-// One for the whole program, not one per platform object: a signal handler
-// is given nothing but the signal's number, so program-wide state is all it
-// can reach.
-std::atomic<bool> breakArrived{false};
 
 void WriteUnchecked(std::string_view bytes) {
   const ssize_t ignored = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -30,7 +25,7 @@ void WriteUnchecked(std::string_view bytes) {
 // there: the terminal is put back, the break's report written and the process
 // ends at once, with async-signal-safe calls only.
 extern "C" void OnBreakSignal(int) {
-  if (breakArrived.exchange(true)) {
+  if (RaiseBreakFlag()) {
     RestoreTerminalNow();
     WriteUnchecked(BreakReportText);
     _exit(255);
@@ -80,8 +75,8 @@ class HostPlatform final : private OwnedParts, public EmulatedVga {
     }
     WriteAll(bytes);
   }
-  bool BreakPending() override { return breakArrived.load(); }
-  void ClearBreak() override { breakArrived.store(false); }
+  bool BreakPending() override { return BreakArrived(); }
+  void ClearBreak() override { ClearBreakFlag(); }
 
   void SetVideoMode(std::uint8_t mode) override {
     EmulatedVga::SetVideoMode(mode);

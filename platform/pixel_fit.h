@@ -21,6 +21,15 @@ struct PixelFit {
 };
 PixelFit FitPixels(const TerminalSize& size);
 
+// What a real terminal can be: cells of at most 64x128 pixels, and a picture
+// of at most 8192 pixels on either side. A terminal that tells a larger cell
+// (a lie, or a window size no screen has) gets its picture in text cells; a
+// larger largest image counts as 8192 pixels.
+inline constexpr int MostCellWidth = 64, MostCellHeight = 128;
+inline constexpr int MostPictureSide = 8192;
+// The size with its pixel measures so bounded.
+TerminalSize Bounded(TerminalSize size);
+
 // The screen row shown on a device row of a picture `height` device rows high.
 inline int ScreenRowOf(int deviceRow, int height) { return (2 * deviceRow + 1) * ScreenHeight / (2 * height); }
 // The screen row shown on each device row of a picture `height` device rows high.

@@ -4,9 +4,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/braille_painter.h"
+#include "platform/break_flag.h"
 #include "platform/kitty_painter.h"
 #include "platform/pixel_fit.h"
 #include "platform/sixel_painter.h"
@@ -16,6 +18,14 @@ namespace {
 
 // A begun escape sequence that is not completed within this is the Escape key.
 constexpr std::chrono::milliseconds EscapeKeyWait{100};
+
+// What one write hands the terminal at most: a terminal that reads a megabyte
+// a second takes it in 16 ms.
+constexpr std::size_t WritePiece = 16 * 1024;
+
+// Ends a sixel image or a graphics command that was cut off; elsewhere it is
+// nothing to a terminal.
+constexpr std::string_view StringTerminator = "\x1b\\";
 
 // A cell size to assume for a protocol that was asked for by name, when the
 // terminal tells none.
@@ -106,7 +116,7 @@ TerminalSize TerminalBackend::CurrentSize() const {
     size.ImageWidth = toldLargest ? told.SixelWidth : AssumedSixelWidth;
     size.ImageHeight = toldLargest ? told.SixelHeight : AssumedSixelHeight;
   }
-  return size;
+  return Bounded(size);
 }
 
 void TerminalBackend::EnterGraphics() {
@@ -153,25 +163,41 @@ void TerminalBackend::Present(const std::uint8_t* videoMemory, const Dac& dac) {
     SetGuardFarewell(painter_->Farewell());
   }
   painter_->Paint(videoMemory, ColoursOf(dac), out_);
-  Write(out_);
+  Write(out_, Breaks::CutShort);
 }
 
-void TerminalBackend::Write(const std::string& bytes) {
+// A picture goes out in pieces, and a break is looked for after each (a
+// signal also cuts a blocked write short): a slow terminal may take seconds
+// for a large picture, and a break ends it at once. The picture is then left
+// unfinished, its escape sequence ended, and drawn whole next time. Taking
+// and leaving the screen always go out whole.
+void TerminalBackend::Write(std::string_view bytes, Breaks breaks) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t put = ::write(output_, bytes.data() + done, bytes.size() - done);
+    if (breaks == Breaks::CutShort && BreakArrived()) {
+      WriteUnfinished(StringTerminator);
+      sized_ = false;
+      break;
+    }
+    const std::size_t piece = std::min(bytes.size() - done, WritePiece);
+    const ssize_t put = ::write(output_, bytes.data() + done, piece);
     if (put > 0) {
       done += static_cast<std::size_t>(put);
     } else if (put < 0 && errno == EINTR) {
-      continue;  // a break signal: it is taken at the next poll, the picture still goes out
+      continue;
     } else if (put < 0 && errno == EAGAIN) {
       pollfd ready{output_, POLLOUT, 0};
       ::poll(&ready, 1, -1);
     } else {
-      return;  // the terminal is gone
+      break;  // the terminal is gone
     }
   }
-  bytesWritten_ += bytes.size();
+  bytesWritten_ += done;
+}
+
+void TerminalBackend::WriteUnfinished(std::string_view bytes) {
+  const ssize_t put = ::write(output_, bytes.data(), bytes.size());
+  if (put > 0) bytesWritten_ += static_cast<std::uint64_t>(put);
 }
 
 // While the terminal's answers are late, what it sends is read here and the

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/emulated_vga.h"
 #include "platform/half_block_painter.h"
@@ -50,7 +51,10 @@ class TerminalBackend final : public ScreenBackend {
   TerminalMode TextModeFor(const TerminalSize& size) const;
   TerminalPainter& PainterFor(const TerminalSize& size);
   TerminalSize CurrentSize() const;
-  void Write(const std::string& bytes);
+  enum class Breaks { Wait, CutShort };
+  void Write(std::string_view bytes, Breaks breaks = Breaks::Wait);
+  // One try, for what ends an unfinished picture after a break.
+  void WriteUnfinished(std::string_view bytes);
   void ReadAnswers();
 
   int input_, output_;

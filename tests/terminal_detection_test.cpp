@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <thread>
 
 #include "platform/braille_painter.h"
+#include "platform/break_flag.h"
 #include "platform/terminal_answers.h"
 #include "platform/terminal_backend.h"
 #include "tests/test_terminal.h"
@@ -104,10 +107,13 @@ class FakeTerminal {
     ::close(master_);
     master_ = -1;
   }
-  void Resize(unsigned short columns, unsigned short rows) {
-    winsize size{rows, columns, 0, 0};
+  void Resize(unsigned short columns, unsigned short rows, unsigned short pixelsAcross = 0,
+              unsigned short pixelsDown = 0) {
+    winsize size{rows, columns, pixelsAcross, pixelsDown};
     ::ioctl(master_, TIOCSWINSZ, &size);
   }
+  // A slow terminal takes 4 KiB every 10 ms.
+  void ReadSlowly(bool slowly) { slowly_ = slowly; }
   // Everything the program wrote so far, once it has been quiet for a moment.
   std::string Written() {
     std::this_thread::sleep_for(50ms);
@@ -128,8 +134,9 @@ class FakeTerminal {
       pollfd ready{master_, POLLIN, 0};
       if (::poll(&ready, 1, 5) <= 0) continue;
       char bytes[65536];
-      const ssize_t got = ::read(master_, bytes, sizeof bytes);
+      const ssize_t got = ::read(master_, bytes, slowly_ ? 4096 : sizeof bytes);
       if (got <= 0) continue;
+      if (slowly_) std::this_thread::sleep_for(10ms);
       std::lock_guard lock(mutex_);
       written_.append(bytes, static_cast<std::size_t>(got));
       if (!answered && !answer_.empty() && written_.find("\x1b[c") != std::string::npos) {
@@ -142,7 +149,7 @@ class FakeTerminal {
   std::string answer_;
   int master_ = -1, slave_ = -1;
   bool ok_ = false;
-  std::atomic<bool> stop_{false};
+  std::atomic<bool> stop_{false}, slowly_{false};
   std::thread reader_;
   std::mutex mutex_;
   std::string written_;
@@ -283,6 +290,101 @@ TEST(Detection, ALateLargestSixelImageEnlargesThePicture) {
   backend.Present(screen.data(), DefaultVgaPalette());
   EXPECT_NE(terminal.TakeWritten().find("\"1;1;1280;960#"), std::string::npos);
   backend.LeaveGraphics();
+}
+
+// --- Sizes no real terminal has ---
+
+struct LyingCase {
+  const char* Name;
+  std::string Answer;
+  unsigned short Columns, Rows, PixelsAcross, PixelsDown;  // as the window size tells them
+  std::string DrawnWith;                                   // a part of what the first picture writes
+  bool Pixels;                                             // drawn with a graphics protocol
+};
+
+void PrintTo(const LyingCase& c, std::ostream* out) { *out << c.Name; }
+
+class LyingTerminal : public testing::TestWithParam<LyingCase> {};
+
+// A cell larger than 64x128 pixels is a lie: the picture is drawn in text
+// cells. A picture is at most 8192 pixels on either side however large an
+// image the terminal says it draws.
+TEST_P(LyingTerminal, GetsAPictureOfBoundedSize) {
+  const LyingCase& c = GetParam();
+  FakeTerminal terminal(c.Answer);
+  ASSERT_TRUE(terminal.Ok());
+  terminal.Resize(c.Columns, c.Rows, c.PixelsAcross, c.PixelsDown);
+  TerminalBackend backend(terminal.Slave(), terminal.Slave(), std::nullopt);
+  backend.EnterGraphics();
+  EXPECT_EQ(backend.Mode(), TerminalMode::Sixel);
+  std::vector<std::uint8_t> screen(ScreenBytes, 0);
+  backend.Present(screen.data(), DefaultVgaPalette());
+  backend.LeaveGraphics();
+  const std::string written = terminal.Written();
+  EXPECT_NE(written.find(c.DrawnWith), std::string::npos);
+  EXPECT_EQ(written.find("\x1bP9;1q") != std::string::npos, c.Pixels);
+  EXPECT_LT(written.size(), 1u << 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, LyingTerminal,
+    testing::Values(LyingCase{"CellOf5000", "\x1b[6;5000;5000t\x1b[?62;4c", 80, 24, 0, 0, "\x1b[0m\x1b[2J", false},
+                    LyingCase{"CellOf100000", "\x1b[6;100000;100000t\x1b[?62;4c", 80, 24, 0, 0, "\x1b[0m\x1b[2J",
+                              false},
+                    LyingCase{"CellOfTheLargestInt", "\x1b[6;2147483647;2147483647t\x1b[?62;4c", 80, 24, 0, 0,
+                              "\x1b[0m\x1b[2J", false},
+                    // An ssh client may set any window size; 1x3 cells leave one text cell.
+                    LyingCase{"WindowOf65535Pixels", "\x1b[?62;4c", 1, 3, 65535, 65535, "\x1b[0m\x1b[2J", false},
+                    LyingCase{"LargestImageOf1e9", "\x1b[6;128;64t\x1b[?2;0;1000000000;1000000000S\x1b[?62;4c", 200, 60,
+                              0, 0, "\"1;1;8000;6000#", true},
+                    LyingCase{"LargestCellsTrue", "\x1b[?2;0;2000;2000S\x1b[?62;4c", 30, 10, 30 * 64, 10 * 128,
+                              "\"1;1;1280;960#", true}),
+    [](const testing::TestParamInfo<LyingCase>& info) { return std::string(info.param.Name); });
+
+// --- A break while a picture is written ---
+
+extern "C" void RaiseBreakOnSignal(int) { RaiseBreakFlag(); }
+
+// A terminal that takes 400 KB a second would need seconds for a large sixel
+// picture; a break (a signal to the thread that writes, as Ctrl-C is) ends the
+// writing within 100 ms, and the screen is still left as it was.
+TEST(TerminalBreak, EndsTheWritingOfALargePicture) {
+  FakeTerminal terminal("\x1b[?2;0;8192;8192S\x1b[?62;4c", 200, 60, 64, 128);
+  ASSERT_TRUE(terminal.Ok());
+  TerminalBackend backend(terminal.Slave(), terminal.Slave(), TerminalMode::Sixel);
+  backend.EnterGraphics();
+  terminal.TakeWritten();
+  terminal.ReadSlowly(true);
+  struct sigaction action {};
+  action.sa_handler = RaiseBreakOnSignal;
+  sigemptyset(&action.sa_mask);
+  struct sigaction before {};
+  ::sigaction(SIGUSR1, &action, &before);
+
+  const std::vector<std::uint8_t> screen = RandomScreen(7);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    backend.Present(screen.data(), DefaultVgaPalette());
+    done = true;
+  });
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(done);  // still writing
+  const auto broken = std::chrono::steady_clock::now();
+  ::pthread_kill(writer.native_handle(), SIGUSR1);
+  while (!done && std::chrono::steady_clock::now() - broken < 10s) std::this_thread::sleep_for(1ms);
+  const auto took = std::chrono::steady_clock::now() - broken;
+  writer.join();
+  EXPECT_LT(took, 100ms);
+
+  terminal.ReadSlowly(false);
+  ClearBreakFlag();
+  ::sigaction(SIGUSR1, &before, nullptr);
+  backend.LeaveGraphics();
+  const std::string written = terminal.Written();
+  EXPECT_LT(written.size(), 2'000'000u);  // far from the whole picture
+  const std::size_t left = written.rfind("\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos);
+  EXPECT_NE(written.rfind("\x1b\\", left), std::string::npos);  // the cut image is ended
 }
 
 // --- Resizing ---
