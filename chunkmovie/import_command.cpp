@@ -96,6 +96,11 @@ ImportSettings ReadSettings(const ParsedOptions& options) {
   if (settings.Pictures && settings.Pictures->empty()) {
     throw UsageFailure("option '--pictures' takes a folder name, not ''");
   }
+  // frames.txt names the pictures one a line.
+  if (settings.Pictures && settings.Pictures->find_first_of("\n\r") != std::string::npos) {
+    throw UsageFailure(
+        "option '--pictures' takes a folder name without line breaks (frames.txt names a picture a line)");
+  }
   settings.Quiet = options.Has("quiet");
   return settings;
 }

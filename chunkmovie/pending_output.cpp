@@ -86,6 +86,39 @@ bool IsAnOpenFile(const std::string& name) {
   return false;
 }
 
+// Whether the kernel would refuse to follow this link when it protects links
+// (fs.protected_symlinks): one in a sticky folder that anyone may write in,
+// such as /tmp, is followed only by its owner or when it belongs to the
+// folder's owner, since anyone could have put it there, leading to one of the
+// follower's own files. The rule holds here whether the kernel's is on or not.
+bool ProtectedLink(const struct stat& link, const std::filesystem::path& folder) {
+  struct stat holder {};
+  if (::stat(folder.c_str(), &holder) != 0) return false;
+  const bool sticky = (holder.st_mode & S_ISVTX) != 0 && (holder.st_mode & S_IWOTH) != 0;
+  return sticky && link.st_uid != ::geteuid() && link.st_uid != holder.st_uid;
+}
+
+// The file the name's links lead to, one link at a time, as an open would
+// follow them; the name itself when it is no link.
+std::string PlaceOf(const std::string& name) {
+  std::filesystem::path at = name;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat link {};
+    if (::lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return at.string();
+    const std::filesystem::path folder = at.has_parent_path() ? at.parent_path() : ".";
+    if (ProtectedLink(link, folder)) {
+      throw CommandFailure(name,
+                           "is a link in a shared sticky folder, made by someone else: not followed (remove it, or "
+                           "give another name)");
+    }
+    std::error_code error;
+    const std::filesystem::path next = std::filesystem::read_symlink(at, error);
+    if (error) return at.string();
+    at = next.is_absolute() ? next : folder / next;
+  }
+  throw CommandFailure(name, "leads through too many links");
+}
+
 // The permissions a newly created file would get (mkstemp gives 0600).
 mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
@@ -117,12 +150,8 @@ PendingOutput::PendingOutput(std::string finalName) : finalName_(std::move(final
   if (IsAnOpenFile(finalName_))
     throw CommandFailure(finalName_, "is a program's open file (a descriptor such as standard output), not a file");
   // A link is followed to the file it leads to, which the rename replaces,
-  // so the link stays.
-  placeName_ = finalName_;
-  if (std::filesystem::is_symlink(finalName_, error)) {
-    const std::filesystem::path target = std::filesystem::weakly_canonical(finalName_, error);
-    if (!error) placeName_ = target.string();
-  }
+  // so the link stays; a link that leads nowhere yet too.
+  placeName_ = PlaceOf(finalName_);
   InstallSignalCleanup();
   std::string pattern = FolderOf(placeName_) + "." + BaseOf(placeName_) + ".part-XXXXXX";
   const int descriptor = ::mkstemp(pattern.data());

@@ -473,6 +473,7 @@ TEST_F(Import, BadInputIsNamedWithItsCauseAndLeavesNoOutput) {
       {{In("clip.mp4"), "--frames", "0"}, 2, "option '--frames' takes a whole number from 1 to 65535, not '0'"},
       {{In("clip.mp4"), "--dither", "random"}, 2, "takes none, ordered or diffusion, not 'random'"},
       {{In("clip.mp4"), "--size", "80x201", "--pictures", "p"}, 2, "frameforge takes pictures of at most 200 lines"},
+      {{In("clip.mp4"), "--pictures", "pic\ndir"}, 2, "option '--pictures' takes a folder name without line breaks"},
   };
   WriteFile(In("made.cmv"), MovieBytes(1, 2, 1, {{3, 4}}));
   for (const auto& c : cases) {

@@ -124,6 +124,44 @@ TEST(PendingOutput, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {
   EXPECT_EQ(EntriesIn(dir), 2u);
 }
 
+TEST(PendingOutput, ALinkThatLeadsNowhereYetStaysALinkAndGetsItsFile) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.Path("real"));
+  std::filesystem::create_symlink("real/movie.cmv", dir.Path("link.cmv"));
+  PendingOutput output(dir.Path("link.cmv"));
+  WriteFile(output.TemporaryName(), {4});
+  output.Commit();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("link.cmv")));
+  EXPECT_EQ(ReadFile(dir.Path("real/movie.cmv")), Bytes{4});
+}
+
+// In a sticky folder anyone writes in, as /tmp, a link someone else made may
+// lead to one of the user's own files: it is not followed, as the kernel
+// refuses with fs.protected_symlinks. The user's own link there is followed.
+TEST(PendingOutput, ASomeoneElsesLinkInAStickyFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a link of another owner takes root";
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.Path("shared"));
+  ASSERT_EQ(::chmod(dir.Path("shared").c_str(), 01777), 0);
+  WriteFile(dir.Path("own.cmv"), {9});
+  std::filesystem::create_symlink(dir.Path("own.cmv"), dir.Path("shared/planted.cmv"));
+  ASSERT_EQ(::lchown(dir.Path("shared/planted.cmv").c_str(), 4242, 4242), 0);
+  try {
+    PendingOutput output(dir.Path("shared/planted.cmv"));
+    ADD_FAILURE() << "a planted link was followed";
+  } catch (const CommandFailure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("a link in a shared sticky folder"), std::string::npos);
+  }
+  EXPECT_EQ(ReadFile(dir.Path("own.cmv")), Bytes{9});
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("shared")), {}), 1);
+
+  std::filesystem::create_symlink(dir.Path("own.cmv"), dir.Path("shared/mine.cmv"));
+  PendingOutput output(dir.Path("shared/mine.cmv"));
+  WriteFile(output.TemporaryName(), {4});
+  output.Commit();
+  EXPECT_EQ(ReadFile(dir.Path("own.cmv")), Bytes{4});
+}
+
 TEST(PendingOutput, AProgramsOpenFileIsRefusedAndKeptAsItIs) {
   // /dev/stdout sent to a file leads, through /proc, to that file: renaming
   // onto it would lose what the shell wrote there before and after.
