@@ -17,6 +17,11 @@
 
 namespace {
 
+// The largest values the options take: far beyond any use, and small enough
+// for every sum and product they enter.
+constexpr double MostFrameRate = 1e6;
+constexpr double MostGamma = 100;
+
 constexpr std::array ImportOptions = {
     OptionSpec{"output", 'o', "FILE", "the movie to write (needed)"},
     OptionSpec{"size", 's', "WxH", "frame size in chunks, 1 to 255 each (default 80x50, the whole screen)"},
@@ -77,7 +82,7 @@ ImportSettings ReadSettings(const ParsedOptions& options) {
   RefuseOutputAmongInputs(settings.Output, settings.Inputs);
   if (auto text = options.Value("size")) settings.Size = ParseFrameSize("size", *text);
   if (auto text = options.Value("fit")) settings.Fit = static_cast<FitMode>(ParseChoice("fit", *text, FitModeNames));
-  if (auto text = options.Value("rate")) settings.Timing.Rate = ParsePositive("rate", *text);
+  if (auto text = options.Value("rate")) settings.Timing.Rate = ParsePositive("rate", *text, MostFrameRate);
   if (auto text = options.Value("start")) settings.Timing.Start = ParseSeconds("start", *text);
   if (auto text = options.Value("duration")) {
     settings.Timing.Duration = ParseSeconds("duration", *text);
@@ -87,7 +92,7 @@ ImportSettings ReadSettings(const ParsedOptions& options) {
   }
   if (options.Has("frames")) settings.Timing.Frames = NumberOption(options, "frames", 1, MaxMovieFrames, 1);
   if (auto text = options.Value("levels")) settings.AutoLevels = ParseChoice("levels", *text, LevelRangeNames) == 1;
-  if (auto text = options.Value("gamma")) settings.Curve.Gamma = ParsePositive("gamma", *text);
+  if (auto text = options.Value("gamma")) settings.Curve.Gamma = ParsePositive("gamma", *text, MostGamma);
   settings.Curve.Invert = options.Has("invert");
   if (auto text = options.Value("dither")) {
     settings.Dither = static_cast<DitherMode>(ParseChoice("dither", *text, DitherModeNames));

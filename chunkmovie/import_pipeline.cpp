@@ -10,6 +10,9 @@
 
 namespace {
 
+constexpr char TooManyFrames[] =
+    "more than 65535 frames, the most a movie holds (try --frames, --duration or a lower --rate)";
+
 // Frames of one picture, worked out once however many frames show it.
 class FrameMaker {
  public:
@@ -48,8 +51,7 @@ class FrameCounter {
 
   void Emit(const std::string& input, const ImportFrame& frame) {
     if (count_ == MaxMovieFrames) {
-      throw CommandFailure(
-          input, "more than 65535 frames, the most a movie holds (try --frames, --duration or a lower --rate)");
+      throw CommandFailure(input, TooManyFrames);
     }
     sink_(frame);
     progress_.Update(++count_);
@@ -94,9 +96,12 @@ void ImportVideo(const std::string& input, PictureDecoder& decoder, const FrameT
   PictureDecoder::Picture held, next;
 
   // Every frame before until shows the held picture.
+  // From the start of a video its first picture gives the first frame,
+  // however soon the next one follows (pictures a nanosecond apart).
   auto showHeldUntil = [&](double until) {
     std::optional<ImportFrame> made;
-    while (!counter.Full() && timing.Start + static_cast<double>(k) / timing.Rate < std::min(until, end)) {
+    while (!counter.Full() && ((k == 0 && timing.Start <= 0) ||
+                               timing.Start + static_cast<double>(k) / timing.Rate < std::min(until, end))) {
       if (!made) made = maker.Make(decoder, held);
       counter.Emit(input, *made);
       ++k;
@@ -159,7 +164,18 @@ std::optional<std::uint64_t> ExpectedFrames(PictureDecoder& decoder, const Frame
   if (!length) return std::nullopt;
   double seconds = std::max(0.0, *length - timing.Start);
   if (timing.Duration) seconds = std::min(seconds, *timing.Duration);
-  return static_cast<std::uint64_t>(std::ceil(seconds * timing.Rate));
+  const double frames = std::ceil(seconds * timing.Rate);
+  if (!(frames < 1e15)) return std::nullopt;  // no length a file can truly have
+  return static_cast<std::uint64_t>(frames);
+}
+
+// Inputs that say they give far more frames than a movie holds are refused
+// before the work, not after hours of it. A length the file says may be
+// rounded, so only a clear excess is refused here; the frame past the last
+// a movie holds is refused as it comes.
+void RefuseTooManyFrames(const std::string& input, std::uint64_t expected, const FrameTiming& timing) {
+  if (timing.Frames || expected <= MaxMovieFrames + MaxMovieFrames / 100) return;
+  throw CommandFailure(input, TooManyFrames);
 }
 
 }  // namespace
@@ -176,6 +192,7 @@ std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize siz
     RefuseStartPastTheEnd(input, *decoder, timing);
     const std::optional<std::uint64_t> frames = ExpectedFrames(*decoder, timing);
     expected = expected && frames ? std::optional(*expected + *frames) : std::nullopt;
+    if (expected) RefuseTooManyFrames(input, *expected, timing);
     if (!first) first = std::move(decoder);
   }
   if (expected && timing.Frames) expected = std::min(*expected, *timing.Frames);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,13 @@ std::optional<double> Decimal(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
   return value;
+}
+
+// A number as a person writes it: 1000000, 100, 0.5.
+std::string Shortest(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return text;
 }
 
 }  // namespace
@@ -75,15 +83,17 @@ double ParseSeconds(std::string_view option, const std::string& text) {
     const bool last = colon == std::string_view::npos;
     if (!value || (!last && part.find('.') != std::string_view::npos) || (field > 0 && *value >= 60)) break;
     total = total * 60 + *value;
+    if (last && total > MostSeconds) BadValue(option, text, "a time of at most 1000000000 s (about 31 years)");
     if (last) return total;
     rest.remove_prefix(colon + 1);
   }
   BadValue(option, text, "a time in seconds, such as 90, 1.5 or 1:30");
 }
 
-double ParsePositive(std::string_view option, const std::string& text) {
+double ParsePositive(std::string_view option, const std::string& text, double most) {
   const std::optional<double> value = Decimal(text);
   if (!value || *value <= 0) BadValue(option, text, "a number above 0");
+  if (*value > most) BadValue(option, text, "a number of at most " + Shortest(most));
   return *value;
 }
 

@@ -31,9 +31,11 @@ struct ChunkSize {
 // The frame size the option gives, which must be given.
 ChunkSize ChunkSizeOption(const ParsedOptions& options, std::string_view name);
 
-// Seconds, 0 or more; minutes and hours may come before, with colons.
+// Seconds, 0 or more and at most MostSeconds (a time no video reaches, but
+// one every file's clock can count); minutes and hours may come before, with colons.
+inline constexpr double MostSeconds = 1e9;
 double ParseSeconds(std::string_view option, const std::string& text);
-// A number above 0 (a rate, a gamma).
-double ParsePositive(std::string_view option, const std::string& text);
+// A number above 0 and at most `most` (a rate, a gamma).
+double ParsePositive(std::string_view option, const std::string& text, double most);
 // The place of text in words.
 std::size_t ParseChoice(std::string_view option, const std::string& text, std::span<const std::string_view> words);

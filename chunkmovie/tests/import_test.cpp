@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <numeric>
@@ -60,6 +61,11 @@ class Import : public testing::Test {
     make("ffmpeg -v error -f lavfi -i testsrc=s=64x48:d=1:r=10 -f matroska - | tee piped.mkv");  // tee, as the output
                                                                                                  // of a made command
                                                                                                  // goes to /dev/null
+    // Twenty pictures a nanosecond apart, and 100,000 one-pixel pictures on a 4096x4096 screen.
+    make(
+        "ffmpeg -v error -f lavfi -i testsrc=s=64x48:d=0.8:r=25 -bsf:v setts=ts=N -video_track_timescale 1000000000 "
+        "rate1e9.mp4");
+    make("python3 " + Quoted(CHUNKMOVIE_SOURCE_DIR "/chunkmovie/tests/tiny_frames_gif.py") + " 100000 4096 tiny.gif");
     // Files a broken-off copy leaves: empty, a video without its index, a picture without its pixels.
     make(
         "truncate -s 0 empty.png && cp clip.mp4 cut.mp4 && truncate -s 3000 cut.mp4 && cp rose.png cut.png && "
@@ -468,6 +474,10 @@ TEST_F(Import, BadInputIsNamedWithItsCauseAndLeavesNoOutput) {
       {{In("clip.mp4"), "--size", "80"}, 2, "each from 1 to 255, not '80'"},
       {{In("clip.mp4"), "--fit", "crop"}, 2, "option '--fit' takes fit, fill or stretch, not 'crop'"},
       {{In("clip.mp4"), "--rate", "0"}, 2, "option '--rate' takes a number above 0, not '0'"},
+      {{In("clip.mp4"), "--rate", "1e20"}, 2, "option '--rate' takes a number of at most 1000000, not '1e20'"},
+      {{In("clip.mp4"), "--gamma", "1e300"}, 2, "option '--gamma' takes a number of at most 100, not '1e300'"},
+      {{In("clip.mp4"), "--start", "1e30"}, 2, "option '--start' takes a time of at most 1000000000 s"},
+      {{In("clip.mp4"), "-t", "1e30"}, 2, "option '--duration' takes a time of at most 1000000000 s"},
       {{In("clip.mp4"), "--start", "1:75"}, 2, "option '--start' takes a time in seconds"},
       {{In("clip.mp4"), "-t", "0"}, 2, "option '--duration' takes a time above 0, not '0'"},
       {{In("clip.mp4"), "--frames", "0"}, 2, "option '--frames' takes a whole number from 1 to 65535, not '0'"},
@@ -489,6 +499,29 @@ TEST_F(Import, BadInputIsNamedWithItsCauseAndLeavesNoOutput) {
     EXPECT_EQ(ReadFile(dir.Path("m.cmv")), (Bytes{1, 2, 3})) << c.Err;
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"m.cmv"}) << c.Err;
   }
+}
+
+// However close its pictures follow each other, a video gives its first at time 0.
+TEST_F(Import, AVideoOfPicturesANanosecondApartGivesItsFirstPicture) {
+  const Movie movie = Imported({In("rate1e9.mp4")});
+  ASSERT_EQ(movie.Frames.size(), 1u);
+  EXPECT_EQ(movie.Frames[0], Imported({In("rate1e9.mp4"), "-n", "1"}).Frames[0]);
+  EXPECT_GT(LitRows(movie, movie.Frames[0]), 0);
+}
+
+// A GIF whose 100,000 pictures would take an hour to decode says it lasts
+// 10,000 s (the shortest delay a GIF is shown with is 1/10 s): more frames
+// than a movie holds, refused before the work. A few of them are made at once.
+TEST_F(Import, InputsOfFarTooManyFramesAreRefusedAtOnce) {
+  const auto start = std::chrono::steady_clock::now();
+  const CliRun run = RunCli({"import", In("tiny.gif"), "-o", Out("m.cmv")});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(run.Code, 255);
+  EXPECT_EQ(run.Err, "chunkmovie: " + In("tiny.gif") +
+                         ": more than 65535 frames, the most a movie holds (try --frames, --duration or a lower "
+                         "--rate)\n");
+  EXPECT_FALSE(FileExists(Out("m.cmv")));
+  EXPECT_EQ(Imported({In("tiny.gif"), "-n", "3", "-s", "8x8"}).Frames.size(), 3u);
 }
 
 TEST_F(Import, NeedsInputsAndAnOutput) {
