@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lib/worker_threads.h"
+
 namespace {
 
 void LumaLine(const PictureLight& picture, int y, int from, int to, float* light) {
@@ -146,7 +148,7 @@ constexpr unsigned MostParts = 4;
 
 int PartsFor(std::int64_t pixels, std::size_t rows) {
   // Half the processors: the decoder's threads have the rest.
-  const unsigned processors = std::clamp(std::thread::hardware_concurrency() / 2, 1u, MostParts);
+  const unsigned processors = std::clamp(UsableProcessors() / 2, 1u, MostParts);
   const std::int64_t byPixels = std::max<std::int64_t>(1, pixels / PixelsWorthAPart);
   return static_cast<int>(std::min({static_cast<std::int64_t>(processors), byPixels, static_cast<std::int64_t>(rows)}));
 }

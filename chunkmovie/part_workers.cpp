@@ -2,13 +2,12 @@
 
 #include <system_error>
 
-#include "platform/worker_signals.h"
+#include "lib/worker_threads.h"
 
 PartWorkers::PartWorkers(int parts) {
-  const WorkerSignalsBlocked blocked;  // the new threads start with this mask
   for (int part = 1; part < parts; ++part) {
     try {
-      threads_.emplace_back([this, part] { Serve(part); });
+      threads_.push_back(StartWorker([this, part] { Serve(part); }));
     } catch (const std::system_error&) {
       break;  // the parts so far do the work
     }

@@ -21,7 +21,7 @@ extern "C" {
 
 #include "chunkmovie/command_failure.h"
 #include "lib/display.h"
-#include "platform/worker_signals.h"
+#include "lib/worker_threads.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ CodecPtr OpenEncoder(const Job& job, bool globalHeader) {
   if (job.Row->Kind == OutputKind::WebM) {
     // Constant quality, and fast enough to be waited for.
     codec->bit_rate = 0;
-    codec->thread_count = static_cast<int>(std::min(std::thread::hardware_concurrency(), 8u));
+    codec->thread_count = static_cast<int>(WorkerCount(8));
     av_opt_set(codec->priv_data, "crf", "31", 0);
     av_opt_set(codec->priv_data, "deadline", "good", 0);
     av_opt_set(codec->priv_data, "cpu-used", "4", 0);
@@ -362,7 +362,7 @@ class ScreenEncoder::Impl {
  public:
   Impl(const std::string& path, Job job)
       : job_(std::move(job)), muxer_(path, job_), scaler_(job_.Settings.Area, job_.Settings.Size) {
-    const unsigned processors = std::max(std::thread::hardware_concurrency(), 1u);
+    const unsigned processors = UsableProcessors();
     const unsigned threads = job_.Settings.Threads != 0 ? job_.Settings.Threads : std::min(processors, MaxRunThreads);
     if (threads > 1 && job_.Row->Kind == OutputKind::Gif) {
       runThreads_ = threads;
@@ -442,9 +442,9 @@ class ScreenEncoder::Impl {
     }
     // No more than runThreads_ runs are coded at once, each holding an encoder and its pictures.
     while (running_.size() >= runThreads_) WriteOldestRun();
-    const WorkerSignalsBlocked blocked;  // the run's thread, and the encoder's own threads it starts
-    running_.push_back(std::async(std::launch::async, CodeRun, std::cref(job_), std::cref(scaler_),
-                                  muxer_.WantsGlobalHeader(), std::move(run_)));
+    // The run's thread takes no signals, nor do the encoder's own threads it starts.
+    running_.push_back(
+        StartWorkerTask(CodeRun, std::cref(job_), std::cref(scaler_), muxer_.WantsGlobalHeader(), std::move(run_)));
     run_ = std::move(next);
   }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "platform/worker_signals.h"
+#include "lib/worker_threads.h"
 
 namespace {
 
@@ -40,8 +40,7 @@ std::size_t BatchFramesFor(unsigned threadCount, const MovieHeader& header, cons
 }  // namespace
 
 PackerThreads DefaultPackerThreads() {
-  return {std::clamp(std::thread::hardware_concurrency(), 1u, MostPackerThreads), DefaultBatchBytes,
-          DefaultLeastMovieBytes};
+  return {WorkerCount(MostPackerThreads), DefaultBatchBytes, DefaultLeastMovieBytes};
 }
 
 FramePacker::FramePacker(BinaryFile& input, const MovieHeader& header, PackerThreads threads)
@@ -66,10 +65,9 @@ FramePacker::FramePacker(BinaryFile& input, const MovieHeader& header, PackerThr
 FramePacker::~FramePacker() { StopThreads(); }
 
 void FramePacker::StartThreads() {
-  const WorkerSignalsBlocked blocked;  // signals go to this thread, which shows the break
   try {
     for (unsigned worker = 0; worker < threadCount_; ++worker) {
-      workers_.emplace_back([this, worker] { WorkerLoop(worker); });
+      workers_.push_back(StartWorker([this, worker] { WorkerLoop(worker); }));
     }
   } catch (const std::system_error&) {
     // No more threads to be had: the frames are packed here, one at a time.

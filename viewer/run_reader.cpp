@@ -2,16 +2,14 @@
 
 #include <algorithm>
 
-#include "platform/worker_signals.h"
+#include "lib/worker_threads.h"
 
 RunReader::RunReader(BinaryFile& file, std::vector<FileRun> runs)
     : file_(file), runs_(std::move(runs)), slots_(std::make_unique<Slot[]>(runs_.size())) {
-  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t count = std::min<std::size_t>({MaxThreads, processors, runs_.size()});
-  const WorkerSignalsBlocked blocked;  // the new threads start with this mask
+  const std::size_t count = std::min<std::size_t>(WorkerCount(MaxThreads), runs_.size());
   threads_.reserve(count);
   try {
-    for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { ReadRuns(); });
+    for (std::size_t i = 0; i < count; ++i) threads_.push_back(StartWorker([this] { ReadRuns(); }));
   } catch (const std::system_error&) {
     // No more threads to be had: those that started read every run.
   }
