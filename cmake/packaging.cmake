@@ -1,6 +1,7 @@
 # `cpack -G DEB` in a build folder: a Debian package of what `cmake --install`
 # installs (the tools in bin/, their manual pages in share/man/man1/, there
-# compressed), with a copyright file and a changelog.
+# compressed, and chunkmovie.h with its pkg-config and CMake files), with a
+# copyright file and a changelog.
 # Its dependencies are what the programs link, found by dpkg-shlibdeps. The
 # window backend loads SDL2 only when a window opens, so SDL2 is recommended,
 # not required: without it the tools play in the terminal or unseen.
@@ -14,7 +15,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Chunk movies are small animations whose frames are grids of chunks, each a\n"
   "brightness level from 0 to 15. frameforge builds a movie from PCX pictures,\n"
   "chunkplay plays it in a window or in the terminal, deltapress packs it into\n"
-  "delta-coded PMV files and framesplit writes its frames as PCX pictures.")
+  "delta-coded PMV files and framesplit writes its frames as PCX pictures.\n"
+  "chunkmovie.h, one file of C99, reads CMV and PMV files and draws frames\n"
+  "as chunkplay does, for players of other programs (pkg-config chunkmovie).")
 if(TARGET chunkmovie)
   string(APPEND CPACK_PACKAGE_DESCRIPTION
     "\nchunkmovie makes a movie of any picture or video, tells what a file holds,\n"

@@ -4,7 +4,8 @@
 # each the page of the source and readable by `man -l`, and a copyright file
 # and a changelog of its version in usr/share/doc/chunkmovie/; it depends on
 # what the programs link (the C and C++ run-time libraries), only
-# recommends SDL2, which the window backend loads when a window opens, and
+# recommends SDL2, which the window backend loads when a window opens,
+# carries chunkmovie.h with its pkg-config and CMake files, and
 # describes itself in lines of at most 80 characters.
 # Exits 77 (skipped) without dpkg-dev and file, which cpack needs for that.
 # Usage: tests/package_test.sh <build folder>
@@ -55,6 +56,9 @@ if command -v man >/dev/null; then
 else
   echo "man is not installed: the compressed pages are not read"
 fi
+for file in include/chunkmovie.h share/pkgconfig/chunkmovie.pc share/cmake/chunkmovie/chunkmovieConfig.cmake; do
+  [ -f "$work/root/usr/$file" ] || { echo "the package lacks /usr/$file"; failed=1; }
+done
 doc=$work/root/usr/share/doc/chunkmovie
 if ! head -n1 "$doc/copyright" 2>/dev/null | grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"; then
   echo "no machine-readable copyright file: $doc/copyright"
