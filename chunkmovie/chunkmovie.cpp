@@ -42,7 +42,9 @@ const Subcommand* FindSubcommand(std::string_view name) {
 int RunSubcommand(const Subcommand& subcommand, const Arguments& arguments, CommandStreams& streams) {
   const std::string name(subcommand.Name);
   try {
-    return subcommand.Run(arguments, streams);
+    const std::optional<SubcommandLine> line = CheckLine(arguments, *subcommand.Help, subcommand.Line, streams);
+    if (!line) return ExitDone;  // the help was asked for, and shown
+    return subcommand.Run(*line, streams);
   } catch (const UsageFailure& failure) {
     WriteMessage(streams, "chunkmovie " + name + ": " + failure.what() + " (see 'chunkmovie " + name + " --help')");
     return failure.Code;

@@ -38,12 +38,16 @@ constexpr std::array ExportExamples = {
                 "the movie's rectangle pixel for pixel, with pixel chunks, as an animated PNG"},
 };
 
+}  // namespace
+
 constexpr HelpScreen ExportHelp{
     "chunkmovie export [OPTIONS] MOVIE.cmv -o OUTPUT",
     "Writes the screens chunkplay shows for a movie, at its pace, as an animation or a video.",
     ExportOptions,
     ExportExamples,
 };
+
+namespace {
 
 constexpr std::uint32_t MaxScale = 8;
 
@@ -74,24 +78,15 @@ void WarnOfShortGifFrames(const ViewerRules& rules, CommandStreams& streams) {
 
 }  // namespace
 
-int RunExport(const Arguments& arguments, CommandStreams& streams) {
-  const std::optional<ParsedOptions> parsed = ParseOptionsOrShowHelp(arguments, ExportHelp, streams);
-  if (!parsed) return ExitDone;
-  const ParsedOptions& options = *parsed;
-  if (options.Operands.empty()) throw UsageFailure("no movie given");
-  if (options.Operands.size() > 1) throw UsageFailure("one movie at a time ('" + options.Operands[1] + "' is more)");
-  const std::optional<std::string> output = options.Value("output");
-  if (!output) throw UsageFailure("no output given (-o OUTPUT.gif, .png, .mp4 or .webm)");
-  const std::optional<OutputKind> kind = OutputKindOf(*output);
-  if (!kind) throw UsageFailure("'" + *output + "': name the output .gif, .png, .mp4 or .webm");
-  RefuseEmptyNames(options.Operands);
-  RefuseDashNames(*output, options.Operands);
-  RefuseOutputAmongInputs(*output, options.Operands);
+int RunExport(const SubcommandLine& line, CommandStreams& streams) {
+  const ParsedOptions& options = line.Options;
+  const std::string& output = line.Output;
+  const std::optional<OutputKind> kind = OutputKindOf(output);  // one of them: the line was checked
   const ViewerRules rules = RulesFrom(options);
   const std::uint32_t scale = NumberOption(options, "scale", 1, MaxScale, 0);
-  const bool quiet = options.Has("quiet");
+  const bool quiet = line.Quiet;
 
-  const std::string& name = options.Operands[0];
+  const std::string& name = line.Inputs[0];
   OpenedMovie movie = OpenWholeMovie(name);
   // Every pass reads the movie again from its first frame; a pipe gives its bytes once.
   if (rules.Passes > 1 && movie.Header.FrameCount > 0 && !movie.File.IsRegularFile()) {
@@ -111,8 +106,8 @@ int RunExport(const Arguments& arguments, CommandStreams& streams) {
   settings.LongestRetraces = std::uint32_t{rules.Timing.FrameDelay} + rules.Timing.RepeatDelay + 1;
   settings.LoopForever = !options.Has("once");
 
-  PendingOutput pending(*output);
-  ScreenEncoder encoder(pending.TemporaryName(), *output, *kind, settings);
+  PendingOutput pending(output);
+  ScreenEncoder encoder(pending.TemporaryName(), output, *kind, settings);
   ProgressBar progress(streams, quiet);
   progress.SetTotal(screens.Count());
   std::uint64_t done = 0;

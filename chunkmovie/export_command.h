@@ -4,6 +4,8 @@
 // video, chosen by the output's extension.
 
 #include "chunkmovie/command_streams.h"
-#include "lib/command_line.h"
+#include "chunkmovie/help_screen.h"
+#include "chunkmovie/subcommand_line.h"
 
-int RunExport(const Arguments& arguments, CommandStreams& streams);
+extern const HelpScreen ExportHelp;
+int RunExport(const SubcommandLine& line, CommandStreams& streams);

@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "chunkmovie/command_failure.h"
-#include "chunkmovie/file_access.h"
 #include "chunkmovie/help_screen.h"
 #include "chunkmovie/import_pipeline.h"
 #include "chunkmovie/level_mapping.h"
@@ -47,6 +46,8 @@ constexpr std::array ImportExamples = {
                 "ten seconds of an animated GIF from 1.5 s on, at quarter size, dithered"},
 };
 
+}  // namespace
+
 constexpr HelpScreen ImportHelp{
     "chunkmovie import [OPTIONS] INPUT... -o OUTPUT.cmv",
     "Makes a chunk movie of videos, animated pictures, still pictures and numbered sequences (f%04d.png),\n"
@@ -54,6 +55,8 @@ constexpr HelpScreen ImportHelp{
     ImportOptions,
     ImportExamples,
 };
+
+namespace {
 
 constexpr std::string_view LevelRangeNames[] = {"full", "auto"};
 
@@ -70,16 +73,11 @@ struct ImportSettings {
   bool Quiet = false;
 };
 
-ImportSettings ReadSettings(const ParsedOptions& options) {
+ImportSettings ReadSettings(const SubcommandLine& line) {
+  const ParsedOptions& options = line.Options;
   ImportSettings settings;
-  settings.Inputs = options.Operands;
-  if (settings.Inputs.empty()) throw UsageFailure("no input given");
-  const std::optional<std::string> output = options.Value("output");
-  if (!output || output->empty()) throw UsageFailure("no output given (add -o OUTPUT.cmv)");
-  settings.Output = *output;
-  RefuseEmptyNames(settings.Inputs);
-  RefuseDashNames(settings.Output, settings.Inputs);
-  RefuseOutputAmongInputs(settings.Output, settings.Inputs);
+  settings.Inputs = line.Inputs;
+  settings.Output = line.Output;
   if (auto text = options.Value("size")) settings.Size = ParseFrameSize("size", *text);
   if (auto text = options.Value("fit")) settings.Fit = static_cast<FitMode>(ParseChoice("fit", *text, FitModeNames));
   if (auto text = options.Value("rate")) settings.Timing.Rate = ParsePositive("rate", *text, MostFrameRate);
@@ -106,7 +104,7 @@ ImportSettings ReadSettings(const ParsedOptions& options) {
     throw UsageFailure(
         "option '--pictures' takes a folder name without line breaks (frames.txt names a picture a line)");
   }
-  settings.Quiet = options.Has("quiet");
+  settings.Quiet = line.Quiet;
   return settings;
 }
 
@@ -141,11 +139,8 @@ std::string Summary(const ImportSettings& settings, std::uint64_t frames) {
 
 }  // namespace
 
-int RunImport(const Arguments& arguments, CommandStreams& streams) {
-  const std::optional<ParsedOptions> parsed = ParseOptionsOrShowHelp(arguments, ImportHelp, streams);
-  if (!parsed) return ExitDone;
-  const ParsedOptions& options = *parsed;
-  const ImportSettings settings = ReadSettings(options);
+int RunImport(const SubcommandLine& line, CommandStreams& streams) {
+  const ImportSettings settings = ReadSettings(line);
   std::optional<PictureWriter> pictures;
   if (settings.Pictures) pictures.emplace(*settings.Pictures, settings.Size);
   if (!settings.Quiet && (settings.Size.Columns > ShownColumns || settings.Size.Rows > ShownRows)) {

@@ -2,6 +2,8 @@
 // chunkmovie import INPUT... -o OUTPUT.cmv: pictures and videos into a chunk movie.
 
 #include "chunkmovie/command_streams.h"
-#include "lib/command_line.h"
+#include "chunkmovie/help_screen.h"
+#include "chunkmovie/subcommand_line.h"
 
-int RunImport(const Arguments& arguments, CommandStreams& streams);
+extern const HelpScreen ImportHelp;
+int RunImport(const SubcommandLine& line, CommandStreams& streams);

@@ -13,7 +13,6 @@
 #include "chunkmovie/option_values.h"
 #include "chunkmovie/packed_info.h"
 #include "chunkmovie/picture_info.h"
-#include "chunkmovie/subcommands.h"
 #include "lib/formats/chunk_movie.h"
 #include "lib/formats/pcx_format.h"
 
@@ -31,6 +30,8 @@ constexpr std::array InfoExamples = {
     HelpExample{"chunkmovie info --size 80x50 clip01.pmv clip02.pmv", "records of packed movies of 80x50 chunks"},
 };
 
+}  // namespace
+
 constexpr HelpScreen InfoHelp{
     "chunkmovie info [OPTIONS] FILE...",
     "Shows what chunk movies (CMV), PCX pictures and packed movies (PMV) hold, and whether the tools take them.\n"
@@ -38,6 +39,8 @@ constexpr HelpScreen InfoHelp{
     InfoOptions,
     InfoExamples,
 };
+
+namespace {
 
 enum class FileKind { Movie, Picture, Packed, Unknown };
 
@@ -86,21 +89,15 @@ void ReportFile(const std::string& name, const std::optional<FrameSize>& size, C
 
 }  // namespace
 
-int RunInfo(const Arguments& arguments, CommandStreams& streams) {
-  const std::optional<ParsedOptions> parsed = ParseOptionsOrShowHelp(arguments, InfoHelp, streams);
-  if (!parsed) return ExitDone;
-  const ParsedOptions& options = *parsed;
-  if (options.Operands.empty()) throw UsageFailure("no file given");
-  RefuseEmptyNames(options.Operands);
-
+int RunInfo(const SubcommandLine& line, CommandStreams& streams) {
   std::optional<FrameSize> size;
-  if (auto text = options.Value("size")) size = ParseFrameSize("size", *text);
+  if (auto text = line.Options.Value("size")) size = ParseFrameSize("size", *text);
   // Quiet: the exit code and the errors only.
-  const bool quiet = options.Has("quiet");
+  const bool quiet = line.Quiet;
   CapturedStreams silenced;
   CommandStreams& reports = quiet ? silenced : streams;
   int code = ExitDone;
-  for (const std::string& name : options.Operands) {
+  for (const std::string& name : line.Inputs) {
     try {
       ReportFile(name, size, reports, quiet);
     } catch (const CommandFailure& failure) {

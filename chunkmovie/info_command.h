@@ -3,6 +3,8 @@
 // and whether the other tools will take it. Exit 0 only when every file is sound.
 
 #include "chunkmovie/command_streams.h"
-#include "lib/command_line.h"
+#include "chunkmovie/help_screen.h"
+#include "chunkmovie/subcommand_line.h"
 
-int RunInfo(const Arguments& arguments, CommandStreams& streams);
+extern const HelpScreen InfoHelp;
+int RunInfo(const SubcommandLine& line, CommandStreams& streams);

@@ -5,23 +5,36 @@
 #include "chunkmovie/export_command.h"
 #include "chunkmovie/import_command.h"
 #include "chunkmovie/info_command.h"
+#include "chunkmovie/screen_encoder.h"
 #include "chunkmovie/unpack_command.h"
 
 namespace {
 
 constexpr std::array SubcommandTable = {
-    Subcommand{"import", "make a chunk movie of pictures and videos", RunImport},
-    Subcommand{"info", "show what movies hold and whether they are sound", RunInfo},
-    Subcommand{"export", "write what chunkplay shows as a GIF, an animated PNG or a video", RunExport},
-    Subcommand{"unpack", "turn packed movies (PMV) back into a chunk movie", RunUnpack},
+    Subcommand{"import",
+               "make a chunk movie of pictures and videos",
+               &ImportHelp,
+               {"no input given", "", "no output given (add -o OUTPUT.cmv)", nullptr, ""},
+               RunImport},
+    Subcommand{"info",
+               "show what movies hold and whether they are sound",
+               &InfoHelp,
+               {"no file given", "", "", nullptr, ""},
+               RunInfo},
+    Subcommand{"export",
+               "write what chunkplay shows as a GIF, an animated PNG or a video",
+               &ExportHelp,
+               {"no movie given", "one movie at a time", "no output given (-o OUTPUT.gif, .png, .mp4 or .webm)",
+                [](std::string_view output) { return OutputKindOf(output).has_value(); },
+                "name the output .gif, .png, .mp4 or .webm"},
+               RunExport},
+    Subcommand{"unpack",
+               "turn packed movies (PMV) back into a chunk movie",
+               &UnpackHelp,
+               {"no packed movie given", "", "no output given (-o MOVIE.cmv)", nullptr, ""},
+               RunUnpack},
 };
 
 }  // namespace
 
 std::span<const Subcommand> Subcommands() { return SubcommandTable; }
-
-void ReportFailure(const CommandFailure& failure, CommandStreams& streams) {
-  std::string line = "chunkmovie: ";
-  if (!failure.Subject.empty()) line += failure.Subject + ": ";
-  WriteMessage(streams, line + failure.what());
-}

@@ -1,23 +1,23 @@
 #pragma once
-// The subcommands of chunkmovie, one row each: adding one is a row here and
-// its own files.
+// The subcommands of chunkmovie, one row each: its name, its help, what its
+// command line must hold and the function that does the work. Adding one is
+// a row here and its own files.
 
 #include <span>
 #include <string_view>
 
-#include "chunkmovie/command_failure.h"
 #include "chunkmovie/command_streams.h"
-#include "lib/command_line.h"
+#include "chunkmovie/help_screen.h"
+#include "chunkmovie/subcommand_line.h"
 
-using SubcommandRun = int (*)(const Arguments& arguments, CommandStreams& streams);
+using SubcommandRun = int (*)(const SubcommandLine& line, CommandStreams& streams);
 
 struct Subcommand {
   std::string_view Name;
   std::string_view Summary;  // one line for chunkmovie --help
-  SubcommandRun Run;
+  const HelpScreen* Help;    // its options, for the parser and for --help
+  LineRules Line;
+  SubcommandRun Run;  // with the line checked
 };
 
 std::span<const Subcommand> Subcommands();
-
-// "chunkmovie: FILE: cause" on standard error, for a failure that does not end the run.
-void ReportFailure(const CommandFailure& failure, CommandStreams& streams);

@@ -29,12 +29,16 @@ constexpr std::array UnpackExamples = {
                 "a numbered series, in order, into one movie"},
 };
 
+}  // namespace
+
 constexpr HelpScreen UnpackHelp{
     "chunkmovie unpack [OPTIONS] PACKED.pmv... --size WxH -o MOVIE.cmv",
     "Turns packed movies (PMV) back into a chunk movie; the chunks a PMV does not store come out as 0.",
     UnpackOptions,
     UnpackExamples,
 };
+
+namespace {
 
 constexpr std::size_t MaxFrames = 65535;  // what a movie's header can count
 
@@ -83,33 +87,25 @@ class MovieWriter {
 
 }  // namespace
 
-int RunUnpack(const Arguments& arguments, CommandStreams& streams) {
-  const std::optional<ParsedOptions> parsed = ParseOptionsOrShowHelp(arguments, UnpackHelp, streams);
-  if (!parsed) return ExitDone;
-  const ParsedOptions& options = *parsed;
-  if (options.Operands.empty()) throw UsageFailure("no packed movie given");
-  const ChunkSize size = ChunkSizeOption(options, "size");
+int RunUnpack(const SubcommandLine& line, CommandStreams& streams) {
+  const ChunkSize size = ChunkSizeOption(line.Options, "size");
   const std::size_t chunks = std::size_t{size.Width} * size.Height;
   if (chunks < 8) throw UsageFailure("frames of fewer than 8 chunks leave nothing in a PMV file to unpack");
-  const std::optional<std::string> output = options.Value("output");
-  if (!output) throw UsageFailure("no output given (-o MOVIE.cmv)");
-  RefuseEmptyNames(options.Operands);
-  RefuseDashNames(*output, options.Operands);
-  RefuseOutputAmongInputs(*output, options.Operands);
-  const bool quiet = options.Has("quiet");
+  const std::string& output = line.Output;
+  const bool quiet = line.Quiet;
 
   // Every input is opened first, so a missing one stops the run before anything is written.
   std::vector<BinaryFile> inputs;
-  for (const std::string& name : options.Operands) inputs.push_back(OpenInputFile(name));
+  for (const std::string& name : line.Inputs) inputs.push_back(OpenInputFile(name));
 
-  PendingOutput pending(*output);
-  MovieWriter movie(pending.TemporaryName(), *output, size);
+  PendingOutput pending(output);
+  MovieWriter movie(pending.TemporaryName(), output, size);
   ProgressBar progress(streams, quiet);
   std::vector<std::uint8_t> frame(chunks, 0);  // the frame before the first is all 0
   const std::string sizeText = std::to_string(size.Width) + "x" + std::to_string(size.Height);
   std::optional<CommandFailure> failure;
   for (std::size_t i = 0; i < inputs.size() && !failure; ++i) {
-    const std::string& name = options.Operands[i];
+    const std::string& name = line.Inputs[i];
     PackedRecordReader reader(inputs[i], size.Width, size.Height);
     for (std::size_t record = 1;; ++record) {
       RecordEnd end = RecordEnd::EndOfFile;
@@ -120,12 +116,12 @@ int RunUnpack(const Arguments& arguments, CommandStreams& streams) {
       if (end != RecordEnd::Whole) {
         const std::string part = end == RecordEnd::CutInMask ? "mask" : "levels";
         failure.emplace(name, "the file ends inside the " + part + " of " + where + ": not a whole record for " +
-                                  sizeText + " frames (is --size right?); " + FramesBefore(movie.Frames(), *output));
+                                  sizeText + " frames (is --size right?); " + FramesBefore(movie.Frames(), output));
         break;
       }
       if (movie.Frames() == MaxFrames) {
         failure.emplace(name, "more than " + std::to_string(MaxFrames) + " frames, more than a movie holds, at " +
-                                  where + "; " + FramesBefore(movie.Frames(), *output));
+                                  where + "; " + FramesBefore(movie.Frames(), output));
         break;
       }
       movie.Append(frame.data());
@@ -137,7 +133,7 @@ int RunUnpack(const Arguments& arguments, CommandStreams& streams) {
   pending.Commit();
   if (chunks % 8 != 0 && !quiet) {
     WriteMessage(streams, "chunkmovie unpack: note: a PMV file does not store the last " + std::to_string(chunks % 8) +
-                              " chunks of every " + sizeText + " frame; they are 0 in " + *output);
+                              " chunks of every " + sizeText + " frame; they are 0 in " + output);
   }
   if (failure) throw *failure;
   return ExitDone;

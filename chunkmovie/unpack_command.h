@@ -5,6 +5,8 @@
 // of the one before, as deltapress wrote them.
 
 #include "chunkmovie/command_streams.h"
-#include "lib/command_line.h"
+#include "chunkmovie/help_screen.h"
+#include "chunkmovie/subcommand_line.h"
 
-int RunUnpack(const Arguments& arguments, CommandStreams& streams);
+extern const HelpScreen UnpackHelp;
+int RunUnpack(const SubcommandLine& line, CommandStreams& streams);

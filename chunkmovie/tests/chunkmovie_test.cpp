@@ -72,6 +72,28 @@ TEST(Chunkmovie, WrongCommandLinesGoToStandardErrorWithCodeTwo) {
   }
 }
 
+// An empty output name (an unset shell variable) is no output given, the same
+// mistake with the same answer in every subcommand that writes one.
+TEST(Chunkmovie, AnEmptyOutputIsNoOutputGivenInEverySubcommand) {
+  ScratchDir dir;
+  WriteFile(dir.Path("clip.pmv"), MovieBytes(1, 8, 1, {{1, 2, 3, 4, 5, 6, 7, 8}}));
+  const std::pair<Arguments, std::string> cases[] = {
+      {{"import", dir.Path("clip.pmv"), "-o", ""}, "no output given (add -o OUTPUT.cmv)"},
+      {{"export", dir.Path("clip.pmv"), "-o", ""}, "no output given (-o OUTPUT.gif, .png, .mp4 or .webm)"},
+      {{"unpack", dir.Path("clip.pmv"), "--size", "8x1", "-o", ""}, "no output given (-o MOVIE.cmv)"},
+  };
+  for (const auto& [arguments, cause] : cases) {
+    const CliRun run = RunCli(arguments);
+    const std::string& name = arguments[0];
+    EXPECT_EQ(run.Code, 2) << name;
+    EXPECT_EQ(run.Err, "chunkmovie " + name + ": " + cause + " (see 'chunkmovie " + name + " --help')\n");
+  }
+  const auto writers = std::count_if(Subcommands().begin(), Subcommands().end(),
+                                     [](const Subcommand& subcommand) { return !subcommand.Line.NoOutput.empty(); });
+  EXPECT_EQ(writers, std::ssize(cases)) << "every subcommand that writes an output is here";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), {}), 1) << "nothing but the input";
+}
+
 TEST(Chunkmovie, AnOutputThatNamesAnInputIsRefusedAndTheInputKept) {
   ScratchDir dir;
   const Bytes picture = PcxFileBytes(PlainPcx(FilledPixels(8, 2, 5), 8, 2));
