@@ -12,6 +12,7 @@
 #include "chunkmovie/level_mapping.h"
 #include "chunkmovie/movie_writer.h"
 #include "chunkmovie/picture_writer.h"
+#include "chunkmovie/scene_look.h"
 #include "chunkmovie/viewer_facts.h"
 
 namespace {
@@ -29,8 +30,11 @@ constexpr std::array ImportOptions = {
     OptionSpec{"start", 0, "TIME", "start this far into each video, seconds or [h:]m:s (default 0)"},
     OptionSpec{"duration", 't', "TIME", "take this much of each video (default all)"},
     OptionSpec{"frames", 'n', "N", "at most N frames in all (default all, at most 65535)"},
-    OptionSpec{"levels", 0, "RANGE", "full: black to white (default); auto: the movie's own darkest to brightest"},
-    OptionSpec{"gamma", 0, "G", "brightness curve on linear light, above 1 lightens the middle (default 1)"},
+    OptionSpec{"look", 0, "LOOK",
+               "scene: a curve fitted to each scene that keeps its shadows (default); linear: light as it is"},
+    OptionSpec{"levels", 0, "RANGE",
+               "the linear look: full, black to white (default); auto, the movie's own darkest to brightest"},
+    OptionSpec{"gamma", 0, "G", "the linear look: a curve on the light, above 1 lightens the middle (default 1)"},
     OptionSpec{"invert", 0, "", "bright becomes dark"},
     OptionSpec{"dither", 0, "KIND", "between neighbouring levels: none (default), ordered or diffusion"},
     OptionSpec{"pictures", 0, "DIR", "also write each frame as a PCX picture and DIR/frames.txt for frameforge"},
@@ -51,7 +55,8 @@ constexpr std::array ImportExamples = {
 constexpr HelpScreen ImportHelp{
     "chunkmovie import [OPTIONS] INPUT... -o OUTPUT.cmv",
     "Makes a chunk movie of videos, animated pictures, still pictures and numbered sequences (f%04d.png),\n"
-    "one after another. Each chunk's level follows the picture's mean brightness in linear light.",
+    "one after another. Each chunk's level follows the picture's mean brightness, by default through a\n"
+    "curve fitted to each scene; --look linear takes the light as it is (--gamma or --levels pick it).",
     ImportOptions,
     ImportExamples,
 };
@@ -60,12 +65,16 @@ namespace {
 
 constexpr std::string_view LevelRangeNames[] = {"full", "auto"};
 
+enum class Look { Scene, Linear };
+constexpr std::string_view LookNames[] = {"scene", "linear"};
+
 struct ImportSettings {
   std::vector<std::string> Inputs;
   std::string Output;
   FrameSize Size{ShownColumns, ShownRows};
   FitMode Fit = FitMode::Fit;
   FrameTiming Timing{DefaultFrameRate, 0, std::nullopt, std::nullopt};
+  Look Chosen = Look::Scene;
   LevelCurve Curve;
   bool AutoLevels = false;
   DitherMode Dither = DitherMode::None;
@@ -91,6 +100,16 @@ ImportSettings ReadSettings(const SubcommandLine& line) {
   if (options.Has("frames")) settings.Timing.Frames = NumberOption(options, "frames", 1, MaxMovieFrames, 1);
   if (auto text = options.Value("levels")) settings.AutoLevels = ParseChoice("levels", *text, LevelRangeNames) == 1;
   if (auto text = options.Value("gamma")) settings.Curve.Gamma = ParsePositive("gamma", *text, MostGamma);
+  // --gamma and --levels are settings of the linear look: given alone, they pick it.
+  const bool linearSettings = options.Has("gamma") || options.Has("levels");
+  if (auto text = options.Value("look")) {
+    settings.Chosen = static_cast<Look>(ParseChoice("look", *text, LookNames));
+    if (settings.Chosen != Look::Linear && linearSettings) {
+      throw UsageFailure("--gamma and --levels are settings of the linear look (add --look linear)");
+    }
+  } else if (linearSettings) {
+    settings.Chosen = Look::Linear;
+  }
   settings.Curve.Invert = options.Has("invert");
   if (auto text = options.Value("dither")) {
     settings.Dither = static_cast<DitherMode>(ParseChoice("dither", *text, DitherModeNames));
@@ -152,13 +171,19 @@ int RunImport(const SubcommandLine& line, CommandStreams& streams) {
 
   MovieWriter movie(settings.Output, settings.Size);
   std::vector<std::uint8_t> levels(static_cast<std::size_t>(settings.Size.Columns) * settings.Size.Rows);
+  SceneLook scene(settings.Timing.Rate);
   ProgressBar progress(streams, settings.Quiet);
   std::vector<std::string> warnings;
   const std::uint64_t frames = ImportFrames(
       settings.Inputs, settings.Size, settings.Fit, settings.Timing, progress,
       [&](const ImportFrame& frame) {
-        MapLevels(frame.Means, frame.Place, settings.Size.Columns, settings.Size.Rows, curve, settings.Dither,
-                  levels.data());
+        if (settings.Chosen == Look::Scene) {
+          scene.Map(frame.Means, frame.Place, settings.Size.Columns, settings.Size.Rows, frame.FirstOfInput,
+                    settings.Dither, settings.Curve.Invert, levels.data());
+        } else {
+          MapLevels(frame.Means, frame.Place, settings.Size.Columns, settings.Size.Rows, curve, settings.Dither,
+                    levels.data());
+        }
         movie.Write(levels.data());
         if (pictures) pictures->Write(levels.data());
       },

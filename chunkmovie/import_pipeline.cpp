@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "chunkmovie/chunk_sampler.h"
 #include "chunkmovie/command_failure.h"
@@ -48,11 +49,14 @@ class FrameCounter {
 
   bool Full() const { return limit_ && count_ >= *limit_; }
   std::uint64_t Count() const { return count_; }
+  // The next frame is the first of an input.
+  void BeginInput() { firstOfInput_ = true; }
 
-  void Emit(const std::string& input, const ImportFrame& frame) {
+  void Emit(const std::string& input, ImportFrame frame) {
     if (count_ == MaxMovieFrames) {
       throw CommandFailure(input, TooManyFrames);
     }
+    frame.FirstOfInput = std::exchange(firstOfInput_, false);
     sink_(frame);
     progress_.Update(++count_);
   }
@@ -60,6 +64,7 @@ class FrameCounter {
  private:
   std::optional<std::uint64_t> limit_;
   std::uint64_t count_ = 0;
+  bool firstOfInput_ = false;
   ProgressBar& progress_;
   const FrameSink& sink_;
 };
@@ -203,6 +208,7 @@ std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize siz
   for (const std::string& input : inputs) {
     const std::unique_ptr<PictureDecoder> decoder = first ? std::move(first) : std::make_unique<PictureDecoder>(input);
     const std::size_t warned = warnings.size();
+    counter.BeginInput();
     if (decoder->IsStill()) {
       ImportStills(input, *decoder, maker, counter);
     } else {

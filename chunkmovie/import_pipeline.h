@@ -26,6 +26,7 @@ struct FrameTiming {
 struct ImportFrame {
   const float* Means;  // Placement.Columns x Placement.Rows, row after row
   Placement Place;
+  bool FirstOfInput = false;  // the first frame an input gives
 };
 
 using FrameSink = std::function<void(const ImportFrame& frame)>;

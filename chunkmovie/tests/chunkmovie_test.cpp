@@ -63,6 +63,11 @@ TEST(Chunkmovie, WrongCommandLinesGoToStandardErrorWithCodeTwo) {
        "chunkmovie unpack: an empty file name was given (see 'chunkmovie unpack --help')\n"},
       {{"import", "x.png", "-o", "x.cmv", "--pictures", ""},
        "chunkmovie import: option '--pictures' takes a folder name, not '' (see 'chunkmovie import --help')\n"},
+      {{"import", "x.png", "-o", "x.cmv", "--look", "bright"},
+       "chunkmovie import: option '--look' takes scene or linear, not 'bright' (see 'chunkmovie import --help')\n"},
+      {{"import", "x.png", "-o", "x.cmv", "--look", "scene", "--gamma", "2"},
+       "chunkmovie import: --gamma and --levels are settings of the linear look (add --look linear) "
+       "(see 'chunkmovie import --help')\n"},
   };
   for (const auto& [arguments, message] : cases) {
     const CliRun run = RunCli(arguments);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numeric>
+#include <set>
 
 #include "chunkmovie/tests/tool_files.h"
 #include "creator/frameforge.h"
@@ -159,7 +160,7 @@ TEST_F(Import, EveryKindOfFileIsReadWithItsFramesAndLevels) {
       {"halves.jpg", 1}, {"halves.bmp", 1},   {"halves.pcx", 1},  {"halves.png", 1},
   };
   for (const auto& c : cases) {
-    const Movie movie = Imported({In(c.Name)});
+    const Movie movie = Imported({In(c.Name), "--look", "linear"});
     EXPECT_EQ(movie.Columns, 80) << c.Name;
     EXPECT_EQ(movie.Rows, 50) << c.Name;
     ASSERT_EQ(movie.Frames.size(), c.Frames) << c.Name;
@@ -246,7 +247,7 @@ TEST_F(Import, LevelsFollowTheDecodersColoursInLinearLight) {
                {"turned270.mp4", "rgb24", 3}};
   for (const auto& [name, format, channels] : cases) {
     const Bytes pixels = FfmpegPixels(In(name), format, channels, 320, 200);
-    const Movie movie = Imported({In(name), "--fit", "stretch", "-n", "1"});
+    const Movie movie = Imported({In(name), "--fit", "stretch", "-n", "1", "--look", "linear"});
     ASSERT_EQ(movie.Frames.size(), 1u);
     int exact = 0;
     for (int row = 0; row < 50; ++row) {
@@ -291,7 +292,7 @@ TEST_F(Import, ColoursGiveTheLevelOfTheirLinearLuminance) {
       command.replace(command.find("HEX"), 3, colour.Hex);
       const std::string file = command.substr(command.rfind(' ') + 1);
       ASSERT_TRUE(RunShell("cd " + Quoted(out.Root().string()) + " && " + command)) << command;
-      const Movie movie = Imported({Out(file), "--fit", "stretch", "-n", "1"});
+      const Movie movie = Imported({Out(file), "--fit", "stretch", "-n", "1", "--look", "linear"});
       ASSERT_EQ(movie.Frames.size(), 1u) << command;
       const Bytes& frame = movie.Frames[0];
       EXPECT_EQ(std::count(frame.begin(), frame.end(), colour.Level), 4000)
@@ -320,7 +321,7 @@ TEST_F(Import, LevelsAreLinearLightNotCodedValues) {
   for (const auto& c : cases) {
     const std::string picture = Out("flat.png");
     ASSERT_TRUE(RunShell("convert -size 16x10 xc:'" + c.Colour + "' " + Quoted(picture)));
-    Arguments given = {picture, "--fit", "stretch"};
+    Arguments given = {picture, "--fit", "stretch", "--look", "linear"};
     given.insert(given.end(), c.Options.begin(), c.Options.end());
     const Movie movie = Imported(given);
     ASSERT_EQ(movie.Frames.size(), 1u);
@@ -328,11 +329,26 @@ TEST_F(Import, LevelsAreLinearLightNotCodedValues) {
   }
 }
 
+TEST_F(Import, TheDefaultLookKeepsADarkPicturesShadowsAndGammaPicksTheLinearOne) {
+  // A dark gradient, sRGB 0 to 77 from left to right: the linear look shows it as levels 0 and 1.
+  ASSERT_TRUE(RunShell("convert -size 50x80 gradient:'rgb(77,77,77)'-black -rotate -90 " + Quoted(Out("dark.png"))));
+  const auto levelsOf = [](const Movie& movie) {
+    return std::set<std::uint8_t>(movie.Frames[0].begin(), movie.Frames[0].end());
+  };
+  const Movie scene = Imported({Out("dark.png"), "--fit", "stretch"});
+  EXPECT_EQ(scene.Frames, Imported({Out("dark.png"), "--fit", "stretch", "--look", "scene"}).Frames);
+  EXPECT_GE(levelsOf(scene).size(), 3u);
+  const Movie linear = Imported({Out("dark.png"), "--fit", "stretch", "--look", "linear"});
+  EXPECT_EQ(levelsOf(linear), (std::set<std::uint8_t>{0, 1}));
+  EXPECT_EQ(Imported({Out("dark.png"), "--fit", "stretch", "--gamma", "2"}).Frames,
+            Imported({Out("dark.png"), "--fit", "stretch", "--look", "linear", "--gamma", "2"}).Frames);
+}
+
 TEST_F(Import, AutoLevelsStretchTheMoviesOwnRange) {
   // Two pictures, dark grey and middle grey: the darker becomes 0, the brighter 15.
   ASSERT_TRUE(RunShell("convert -size 16x10 xc:'rgb(40,40,40)' " + Quoted(Out("dark.png"))));
   ASSERT_TRUE(RunShell("convert -size 16x10 xc:'rgb(120,120,120)' " + Quoted(Out("mid.png"))));
-  const Movie plain = Imported({Out("dark.png"), Out("mid.png"), "--fit", "stretch"});
+  const Movie plain = Imported({Out("dark.png"), Out("mid.png"), "--fit", "stretch", "--look", "linear"});
   EXPECT_EQ(plain.Frames[0][0], 0);
   EXPECT_EQ(plain.Frames[1][0], 3);
   const Movie stretched = Imported({Out("dark.png"), Out("mid.png"), "--fit", "stretch", "--levels", "auto"});
@@ -380,7 +396,7 @@ TEST_F(Import, TransparentPixelsAreDarkWhateverColourTheyHide) {
     int LeftLevel;
   } cases[] = {{"clear.png", 0}, {"clear.gif", 0}, {"veiled.png", 3}};
   for (const auto& c : cases) {
-    const Movie movie = Imported({Out(c.Name), "--fit", "stretch"});
+    const Movie movie = Imported({Out(c.Name), "--fit", "stretch", "--look", "linear"});
     ASSERT_EQ(movie.Frames.size(), 1u) << c.Name;
     for (int row = 0; row < movie.Rows; ++row) {
       for (int column = 0; column < movie.Columns; ++column) {
