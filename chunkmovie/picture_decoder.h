@@ -13,15 +13,10 @@
 
 #include "chunkmovie/chunk_sampler.h"
 #include "chunkmovie/fit_geometry.h"
+#include "chunkmovie/picture_orientation.h"
+#include "chunkmovie/picture_pixels.h"
 
 struct AVFrame;
-
-// How a picture is turned upright: flipped upside down first when it says
-// so, then turned clockwise by quarter turns.
-struct PictureOrientation {
-  int Turns = 0;
-  bool UpsideDown = false;
-};
 
 class PictureDecoder {
  public:
@@ -81,9 +76,8 @@ class PictureDecoder {
   bool still_ = false;
   bool draining_ = false;
   std::uint64_t damaged_ = 0;
-  bool streamMatrix_ = false;            // the stream says how to turn its pictures, whatever they say
-  PictureOrientation streamWay_;         // how the stream's pictures are shown upright
-  double lastEnd_ = 0;                   // where the picture before ended, for one without a time
-  std::vector<std::uint8_t> converted_;  // the picture in grey or RGB when its own planes cannot be read
-  std::vector<std::uint8_t> turned_;     // the converted picture turned upright
+  bool streamMatrix_ = false;     // the stream says how to turn its pictures, whatever they say
+  PictureOrientation streamWay_;  // how the stream's pictures are shown upright
+  double lastEnd_ = 0;            // where the picture before ended, for one without a time
+  PicturePixels pixels_;
 };

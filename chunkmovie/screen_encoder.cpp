@@ -20,6 +20,7 @@ extern "C" {
 #include <vector>
 
 #include "chunkmovie/command_failure.h"
+#include "chunkmovie/ffmpeg_helpers.h"
 #include "lib/display.h"
 #include "lib/worker_threads.h"
 
@@ -69,25 +70,6 @@ constexpr unsigned MaxVideoRunThreads = 4;
 constexpr const char* VideoLookahead = "20";
 // The H.264 encoder holds back at most this many pictures to code them out of order (its B-pictures).
 constexpr std::int64_t MaxReorderedPictures = 4;
-
-std::string AvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
-struct CodecFree {
-  void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
-};
-struct FrameFree {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFree {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecFree>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 
 // What the encoders and the muxer need to know, and whom a failure names.
 struct Job {
