@@ -1,6 +1,7 @@
 #include "chunkmovie/export_command.h"
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "chunkmovie/movie_file.h"
 #include "chunkmovie/option_values.h"
 #include "chunkmovie/pending_output.h"
+#include "chunkmovie/play_time.h"
 #include "chunkmovie/progress_bar.h"
 #include "chunkmovie/screen_encoder.h"
 #include "chunkmovie/screen_geometry.h"
@@ -76,6 +78,18 @@ void WarnOfShortGifFrames(const ViewerRules& rules, CommandStreams& streams) {
                "browsers show GIF frames of under 0.02 s at 0.1 s (a video keeps the pace)");
 }
 
+// What was written: the movie's frames, how long they play and the file's bytes.
+std::string Summary(const std::string& output, std::uint64_t frames, const ViewerRules& rules, PictureSize size) {
+  std::string text = output + ": " + std::to_string(frames) + (frames == 1 ? " frame" : " frames") + " as " +
+                     std::to_string(size.Width) + "x" + std::to_string(size.Height) + " pictures, " +
+                     PassTimeText(rules.Timing, frames);
+  if (rules.Passes > 1) text += ", " + std::to_string(rules.Passes) + " passes";
+  std::error_code unknown;
+  const std::uintmax_t bytes = std::filesystem::file_size(output, unknown);
+  if (!unknown) text += ", " + std::to_string(bytes) + " bytes";
+  return text;
+}
+
 }  // namespace
 
 int RunExport(const SubcommandLine& line, CommandStreams& streams) {
@@ -120,5 +134,6 @@ int RunExport(const SubcommandLine& line, CommandStreams& streams) {
   encoder.Finish();
   progress.Finish();
   pending.Commit();
+  if (!quiet) WriteMessage(streams, Summary(output, movie.Header.FrameCount, rules, settings.Size));
   return ExitDone;
 }

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "chunkmovie/command_failure.h"
 #include "chunkmovie/help_screen.h"
 #include "chunkmovie/import_pipeline.h"
 #include "chunkmovie/level_mapping.h"
+#include "chunkmovie/movie_output_name.h"
 #include "chunkmovie/movie_writer.h"
 #include "chunkmovie/picture_writer.h"
+#include "chunkmovie/play_time.h"
 #include "chunkmovie/scene_look.h"
 #include "chunkmovie/viewer_facts.h"
 
@@ -80,6 +81,7 @@ struct ImportSettings {
   DitherMode Dither = DitherMode::None;
   std::optional<std::string> Pictures;
   bool Quiet = false;
+  std::optional<std::string> NameWarning;
 };
 
 ImportSettings ReadSettings(const SubcommandLine& line) {
@@ -87,6 +89,7 @@ ImportSettings ReadSettings(const SubcommandLine& line) {
   ImportSettings settings;
   settings.Inputs = line.Inputs;
   settings.Output = line.Output;
+  settings.NameWarning = CheckMovieOutputName(settings.Output);
   if (auto text = options.Value("size")) settings.Size = ParseFrameSize("size", *text);
   if (auto text = options.Value("fit")) settings.Fit = static_cast<FitMode>(ParseChoice("fit", *text, FitModeNames));
   if (auto text = options.Value("rate")) settings.Timing.Rate = ParsePositive("rate", *text, MostFrameRate);
@@ -149,11 +152,9 @@ void FindMovieRange(const ImportSettings& settings, CommandStreams& streams, Lev
 }
 
 std::string Summary(const ImportSettings& settings, std::uint64_t frames) {
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(frames) / DefaultFrameRate);
   return settings.Output + ": " + std::to_string(frames) + (frames == 1 ? " frame of " : " frames of ") +
-         std::to_string(settings.Size.Columns) + "x" + std::to_string(settings.Size.Rows) + " chunks, " + seconds +
-         " s at the viewer's pace";
+         std::to_string(settings.Size.Columns) + "x" + std::to_string(settings.Size.Rows) + " chunks, " +
+         PassTimeText(PlayTiming{}, frames);
 }
 
 }  // namespace
@@ -162,6 +163,7 @@ int RunImport(const SubcommandLine& line, CommandStreams& streams) {
   const ImportSettings settings = ReadSettings(line);
   std::optional<PictureWriter> pictures;
   if (settings.Pictures) pictures.emplace(*settings.Pictures, settings.Size);
+  if (!settings.Quiet && settings.NameWarning) WriteMessage(streams, "chunkmovie: warning: " + *settings.NameWarning);
   if (!settings.Quiet && (settings.Size.Columns > ShownColumns || settings.Size.Rows > ShownRows)) {
     WriteMessage(streams, "chunkmovie: warning: the viewer shows only the top-left 80x50 chunks of a larger movie");
   }
@@ -195,6 +197,9 @@ int RunImport(const SubcommandLine& line, CommandStreams& streams) {
   if (frames == 0) throw CommandFailure(settings.Output, "no frames to write (is --start past the end of the video?)");
   if (pictures) pictures->Finish();
   movie.Finish(static_cast<std::uint16_t>(frames));
-  if (!settings.Quiet) WriteMessage(streams, Summary(settings, frames));
+  if (!settings.Quiet) {
+    WriteMessage(streams, Summary(settings, frames));
+    if (auto warning = UnplayableWarning(frames)) WriteMessage(streams, "chunkmovie: warning: " + *warning);
+  }
   return ExitDone;
 }

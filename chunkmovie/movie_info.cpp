@@ -1,30 +1,17 @@
 #include "chunkmovie/movie_info.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "chunkmovie/command_failure.h"
 #include "chunkmovie/file_access.h"
 #include "chunkmovie/level_histogram.h"
+#include "chunkmovie/play_time.h"
 #include "chunkmovie/viewer_facts.h"
 #include "lib/formats/chunk_movie.h"
 #include "lib/visible_text.h"
 
 namespace {
-
-std::string Seconds(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", seconds);
-  return text;
-}
-
-std::string PlayTime(std::uint64_t frames) {
-  const double retraces = static_cast<double>(frames) * DefaultRetracesPerFrame + DefaultRetracesBeforeRepeat;
-  return Seconds(retraces / RefreshRate) + " a pass (" + std::to_string(DefaultRetracesPerFrame) +
-         " retraces a frame, " + std::to_string(DefaultRetracesBeforeRepeat) + " before each repeat, at " +
-         "70.086 Hz)";
-}
 
 struct MovieContents {
   MovieHeader Header;
@@ -90,7 +77,7 @@ void ReportMovie(const std::string& name, CommandStreams& streams) {
   if (movie.FileBytes > expectedBytes) {
     text += ", " + std::to_string(movie.FileBytes - expectedBytes) + " more after the last frame (never read)";
   }
-  text += "\n  play time:  " + PlayTime(movie.WholeFrames) + "\n";
+  text += "\n  play time:  " + PassTimeText(PlayTiming{}, movie.WholeFrames) + ", chunkplay's defaults\n";
   if (frameBytes % 8 != 0) {
     // deltapress stores whole groups of eight chunks only.
     text += "  packing:    a PMV file keeps " + std::to_string(frameBytes / 8 * 8) +
@@ -99,6 +86,9 @@ void ReportMovie(const std::string& name, CommandStreams& streams) {
   }
   if (movie.Levels.Total() > 0) text += "  levels:\n" + FormatHistogram(movie.Levels, "    ");
   streams.Out(text);
+  if (auto warning = UnplayableWarning(header.FrameCount)) {
+    WriteMessage(streams, "chunkmovie: warning: " + name + ": " + *warning);
+  }
 
   if (frameBytes == 0) throw CommandFailure(name, "frames of no chunks (a size of 0)");
   if (!complete) {

@@ -5,18 +5,20 @@
 namespace {
 
 const OptionSpec* FindLong(std::span<const OptionSpec> options, std::string_view name) {
-  const OptionSpec* found = nullptr;
-  int prefixMatches = 0;
+  std::vector<const OptionSpec*> matches;
   for (const OptionSpec& option : options) {
     if (option.Long == name) return &option;
-    if (option.Long.starts_with(name)) {
-      found = &option;
-      ++prefixMatches;
-    }
+    if (option.Long.starts_with(name)) matches.push_back(&option);
   }
-  if (prefixMatches > 1) throw UsageFailure("option '--" + std::string(name) + "' is ambiguous");
-  if (found == nullptr) throw UsageFailure("unknown option '--" + std::string(name) + "'");
-  return found;
+  if (matches.empty()) throw UsageFailure("unknown option '--" + std::string(name) + "'");
+  if (matches.size() > 1) {
+    std::string candidates;
+    for (const OptionSpec* option : matches) {
+      candidates += (candidates.empty() ? "--" : ", --") + std::string(option->Long);
+    }
+    throw UsageFailure("option '--" + std::string(name) + "' is ambiguous (" + candidates + ")");
+  }
+  return matches.front();
 }
 
 const OptionSpec& FindShort(std::span<const OptionSpec> options, char name) {

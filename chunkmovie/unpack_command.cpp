@@ -2,13 +2,16 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "chunkmovie/command_failure.h"
 #include "chunkmovie/file_access.h"
 #include "chunkmovie/help_screen.h"
+#include "chunkmovie/movie_output_name.h"
 #include "chunkmovie/option_values.h"
 #include "chunkmovie/pending_output.h"
+#include "chunkmovie/play_time.h"
 #include "chunkmovie/progress_bar.h"
 #include "lib/formats/chunk_movie.h"
 #include "lib/formats/packed_movie_reader.h"
@@ -68,6 +71,7 @@ class MovieWriter {
     ++frames_;
   }
   std::size_t Frames() const { return frames_; }
+  const MovieHeader& Header() const { return header_; }
   void Close() {
     WithFileLayer(shownName_, [&] {
       const std::uint8_t count[2] = {static_cast<std::uint8_t>(frames_ & 0xFF),
@@ -85,6 +89,24 @@ class MovieWriter {
   std::size_t frames_ = 0;
 };
 
+// A chunk movie read as packed records would give frames of garbage, so one
+// is named as what it is. A pipe cannot be looked into before it is read.
+void RefuseChunkMovie(BinaryFile& file, const std::string& name) {
+  if (!file.IsRegularFile() || file.SizeWhenOpened() < MovieSignature.size()) return;
+  char start[MovieSignature.size()];
+  WithFileLayer(name, [&] { file.ReadAt(0, start, sizeof start); });
+  if (std::string_view(start, sizeof start) == MovieSignature) {
+    throw CommandFailure(name, "is a chunk movie (CMV), not a packed movie (PMV): there is nothing to unpack");
+  }
+}
+
+std::string Summary(const std::string& output, const MovieHeader& header, std::size_t frames) {
+  return output + ": " + std::to_string(frames) + (frames == 1 ? " frame of " : " frames of ") +
+         std::to_string(header.XSize) + "x" + std::to_string(header.YSize) + " chunks, " +
+         PassTimeText(PlayTiming{}, frames) + ", " + std::to_string(MovieHeaderBytes + frames * header.FrameBytes()) +
+         " bytes";
+}
+
 }  // namespace
 
 int RunUnpack(const SubcommandLine& line, CommandStreams& streams) {
@@ -93,10 +115,15 @@ int RunUnpack(const SubcommandLine& line, CommandStreams& streams) {
   if (chunks < 8) throw UsageFailure("frames of fewer than 8 chunks leave nothing in a PMV file to unpack");
   const std::string& output = line.Output;
   const bool quiet = line.Quiet;
+  const std::optional<std::string> nameWarning = CheckMovieOutputName(output);
+  if (nameWarning && !quiet) WriteMessage(streams, "chunkmovie: warning: " + *nameWarning);
 
   // Every input is opened first, so a missing one stops the run before anything is written.
   std::vector<BinaryFile> inputs;
-  for (const std::string& name : line.Inputs) inputs.push_back(OpenInputFile(name));
+  for (const std::string& name : line.Inputs) {
+    inputs.push_back(OpenInputFile(name));
+    RefuseChunkMovie(inputs.back(), name);
+  }
 
   PendingOutput pending(output);
   MovieWriter movie(pending.TemporaryName(), output, size);
@@ -136,5 +163,6 @@ int RunUnpack(const SubcommandLine& line, CommandStreams& streams) {
                               " chunks of every " + sizeText + " frame; they are 0 in " + output);
   }
   if (failure) throw *failure;
+  if (!quiet) WriteMessage(streams, Summary(output, movie.Header(), movie.Frames()));
   return ExitDone;
 }

@@ -2,9 +2,11 @@
 // What the viewer does with a movie, as far as making and judging one needs:
 // its pace, how much of a frame it shows and how a chunk looks on its screen.
 
+#include "lib/look/played_frame.h"
+
 // The screen refreshes 70.086 times a second; by default a frame stays two
 // refreshes (one drawn, one delay) and a pass ends with ten more.
-inline constexpr double RefreshRate = 70.086;
+inline constexpr double RefreshRate = RetracesPerSecond;
 inline constexpr int DefaultRetracesPerFrame = 2;
 inline constexpr int DefaultRetracesBeforeRepeat = 10;
 inline constexpr double DefaultFrameRate = RefreshRate / DefaultRetracesPerFrame;

@@ -30,6 +30,19 @@ TEST(PlayedFrame, AFrameStaysItsRetraceAndItsDelayAndTheLastOfAPassTheRepeatDela
   }
 }
 
+TEST(PlayedFrame, APassLastsTheRetracesOfItsFramesAndAnEmptyOneTheRepeatDelay) {
+  const PlayTiming timings[] = {{1, 10}, {0, 0}, {3, 0}, {65535, 65535}};
+  for (const PlayTiming& timing : timings) {
+    for (const std::size_t count : {0u, 1u, 2u, 571u}) {
+      std::uint64_t retraces = count == 0 ? timing.RepeatDelay : 0;
+      for (std::size_t index = 0; index < count; ++index) retraces += RetracesShown(timing, index, count);
+      EXPECT_EQ(PassRetraces(timing, count), retraces) << count << " frames";
+    }
+  }
+  // The viewer's defaults: 571 frames of two retraces and ten more, at 70.086 Hz.
+  EXPECT_NEAR(PassSeconds({}, 571), 1152 / 70.086, 1e-9);
+}
+
 // The rows of chunk (0, 0) that are white after drawing an all-white 1x1 frame.
 std::array<bool, 4> WhiteRows(const std::array<std::uint8_t, 64000>& screen) {
   return {screen[0] == 0xFF, screen[320] == 0xFF, screen[640] == 0xFF, screen[960] == 0xFF};

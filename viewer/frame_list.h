@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "lib/look/played_frame.h"
 #include "viewer/frame_memory.h"
 
 // One frame of the loaded movie; its bytes belong to the list.
@@ -21,7 +22,7 @@ struct LoadedFrame {
 class FrameList {
  public:
   static constexpr std::size_t GrowthStep = 10;  // also the room it starts with
-  static constexpr std::size_t MaxFrames = 16380;
+  static constexpr std::size_t MaxFrames = MostPlayedFrames;
 
   FrameList();
 

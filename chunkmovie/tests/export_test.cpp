@@ -321,6 +321,24 @@ TEST(Export, SizesOfTheScreenTheScaleAndTheCrop) {
   }
 }
 
+TEST(Export, TellsWhatItWrote) {
+  ScratchDir dir;
+  const std::string movie = dir.Path("small.cmv"), output = dir.Path("small.gif");
+  WriteFile(movie, MovieBytes(3, 10, 5, {Bytes(50, 15), Bytes(50, 0), Bytes(50, 7)}));
+  const std::pair<Arguments, std::string> cases[] = {
+      {{}, "3 frames as 960x720 pictures, 0.2 s a pass at /D1 /B10"},  // (3 x 2 + 10) / 70.086 s
+      {{"-d", "3", "-p", "2", "-s", "1"}, "3 frames as 320x200 pictures, 0.3 s a pass at /D3 /B10, 2 passes"},
+  };
+  for (const auto& [options, summary] : cases) {
+    Arguments arguments{"export", movie, "-o", output};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const CliRun run = RunCli(arguments);
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Err, output + ": " + summary + ", " + std::to_string(ReadFile(output).size()) + " bytes\n");
+  }
+  EXPECT_EQ(RunCli({"export", movie, "-q", "-o", output}).Err, "");
+}
+
 TEST(Export, ABadMovieOrCommandLineIsNamedAndLeavesNoOutput) {
   ScratchDir dir;
   const std::string movie = dir.Path("m.cmv"), output = dir.Path("out.gif");

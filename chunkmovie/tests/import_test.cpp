@@ -557,7 +557,8 @@ TEST_F(Import, TellsWhatItWroteAndShowsProgressOnlyOnATerminal) {
   const Arguments arguments = {"import", In("clip.mp4"), "-o", Out("m.cmv")};
   const CliRun piped = RunCli(arguments);
   EXPECT_EQ(piped.Code, 0);
-  EXPECT_EQ(piped.Err, Out("m.cmv") + ": 71 frames of 80x50 chunks, 2.0 s at the viewer's pace\n");
+  // 71 frames of two retraces and ten before the repeat: 152 / 70.086 s.
+  EXPECT_EQ(piped.Err, Out("m.cmv") + ": 71 frames of 80x50 chunks, 2.2 s a pass at /D1 /B10\n");
   const CliRun terminal = RunCli(arguments, true);
   EXPECT_NE(terminal.Err.find("/71 frames"), std::string::npos) << "a bar that knows the total: " << terminal.Err;
   EXPECT_TRUE(terminal.Err.ends_with("\r\x1b[K" + piped.Err)) << "the bar is gone before the summary";
@@ -668,6 +669,50 @@ TEST_F(Import, ALargerSizeThanTheScreenIsWarnedAbout) {
   const CliRun run = RunCli({"import", In("rose.png"), "-o", Out("m.cmv"), "-s", "81x50"});
   EXPECT_EQ(run.Code, 0);
   EXPECT_TRUE(run.Err.starts_with("chunkmovie: warning: the viewer shows only the top-left 80x50 chunks")) << run.Err;
+}
+
+TEST_F(Import, AStillPlaysForItsFrameAndTheRepeatDelay) {
+  // One frame of two retraces and ten before the repeat: 12 / 70.086 s.
+  EXPECT_EQ(RunCli({"import", In("rose.png"), "-o", Out("m.cmv")}).Err,
+            Out("m.cmv") + ": 1 frame of 80x50 chunks, 0.2 s a pass at /D1 /B10\n");
+}
+
+TEST_F(Import, MoreFramesThanChunkplayHoldsAreWarnedAbout) {
+  const std::string warning =
+      "chunkmovie: warning: 16381 frames, more than the 16380 chunkplay holds: it will not "
+      "play this movie (error 214); export and info still take it\n";
+  for (const auto& [frames, warned] : {std::pair{"16380", false}, std::pair{"16381", true}}) {
+    const CliRun run =
+        RunCli({"import", In("clip.mp4"), "-o", Out("m.cmv"), "-s", "1x1", "--rate", "9000", "--frames", frames});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Err.ends_with(warning), warned) << run.Err;
+  }
+}
+
+TEST_F(Import, AnOutputNamedAsAPictureOrVideoIsRefusedAndAnotherExtensionWarnedAbout) {
+  const struct {
+    std::string Name;
+    int Code;
+    std::string Err;  // the start of standard error
+  } cases[] = {
+      {"x.gif", 2,
+       "chunkmovie import: '" + Out("x.gif") +
+           "' names a picture or video, but a chunk movie is written here: name it .cmv ('chunkmovie export "
+           "MOVIE.cmv -o " +
+           Out("x.gif") + "' makes one of a movie)"},
+      {"x.JPG", 2, "chunkmovie import: '" + Out("x.JPG") + "' names a picture or video"},
+      {"x.jpg", 2, "chunkmovie import: '" + Out("x.jpg") + "' names a picture or video"},
+      {"x.mp4", 2, "chunkmovie import: '" + Out("x.mp4") + "' names a picture or video"},
+      {"x.dat", 0, "chunkmovie: warning: " + Out("x.dat") + ": a chunk movie is written under a name that does not"},
+      {"X.CMV", 0, Out("X.CMV") + ": 1 frame"},
+      {"movie", 0, Out("movie") + ": 1 frame"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = RunCli({"import", In("rose.png"), "-o", Out(c.Name)});
+    EXPECT_EQ(run.Code, c.Code) << c.Name;
+    EXPECT_TRUE(run.Err.starts_with(c.Err)) << run.Err;
+    EXPECT_EQ(FileExists(Out(c.Name)), c.Code == 0) << c.Name;
+  }
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST(MovieInfo, ReportsASoundMovie) {
   EXPECT_TRUE(Contains(run.Out, "frames:     2, complete\n")) << run.Out;
   EXPECT_TRUE(Contains(run.Out, "bytes:      26 (")) << run.Out;
   // Two frames of two retraces and ten before the repeat: 14 / 70.086 s.
-  EXPECT_TRUE(Contains(run.Out, "play time:  0.2 s a pass")) << run.Out;
+  EXPECT_TRUE(Contains(run.Out, "play time:  0.2 s a pass at /D1 /B10, chunkplay's defaults\n")) << run.Out;
   EXPECT_TRUE(Contains(run.Out, "  0   33.3%  #############\n")) << run.Out;
   EXPECT_TRUE(Contains(run.Out, "  7   16.7%  #######\n")) << run.Out;
   EXPECT_TRUE(Contains(run.Out, " 15   50.0%  ####################\n")) << run.Out;
@@ -34,6 +34,20 @@ TEST(MovieInfo, PlayTimeOfALongMovie) {
   WriteFile(name, MovieBytes(1051, 1, 1, std::vector<Bytes>(1051, Bytes{3})));
   // (1051 x 2 + 10) retraces at 70.086 Hz.
   EXPECT_TRUE(Contains(RunCli({"info", name}).Out, "play time:  30.1 s a pass"));
+}
+
+TEST(MovieInfo, MoreFramesThanChunkplayHoldsAreWarnedAbout) {
+  ScratchDir dir;
+  for (const std::uint16_t frames : {16380, 16381}) {
+    const std::string name = dir.Path("long.cmv");
+    WriteFile(name, MovieBytes(frames, 1, 1, std::vector<Bytes>(frames, Bytes{3})));
+    const CliRun run = RunCli({"info", name});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Err, frames == 16380 ? ""
+                                       : "chunkmovie: warning: " + name +
+                                             ": 16381 frames, more than the 16380 chunkplay holds: it will not play "
+                                             "this movie (error 214); export and info still take it\n");
+  }
 }
 
 TEST(MovieInfo, BadMoviesAreNamedWithTheirFault) {

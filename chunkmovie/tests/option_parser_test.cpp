@@ -56,7 +56,7 @@ TEST(OptionParser, MistakesNameTheOption) {
   const std::pair<Arguments, std::string> cases[] = {
       {{"--colour"}, "unknown option '--colour'"},
       {{"-x"}, "unknown option '-x'"},
-      {{"--s"}, "option '--s' is ambiguous"},  // --size or --start
+      {{"--s"}, "option '--s' is ambiguous (--size, --start)"},
       {{"-o"}, "option '--output' needs a value (FILE)"},
       {{"a", "--size"}, "option '--size' needs a value (WxH)"},
       {{"--quiet=yes"}, "option '--quiet' takes no value"},

@@ -127,4 +127,34 @@ TEST(Unpack, BadCommandLinesAndMissingFilesWriteNothing) {
   EXPECT_EQ(ReadFile(output), MovieBytes(10, 8, 1, std::vector<Bytes>(10, Bytes(8, 0))));
 }
 
+TEST(Unpack, AChunkMovieGivenAsPackedIsNamedAsOneAndNothingIsWritten) {
+  ScratchDir dir;
+  WriteFile(dir.Path("movie.cmv"), MovieBytes(20, 8, 8, std::vector<Bytes>(20, Bytes(64, 5))));
+  const std::string output = dir.Path("z.cmv");
+  const CliRun run = RunCli({"unpack", dir.Path("movie.cmv"), "--size", "8x8", "-o", output});
+  EXPECT_EQ(run.Code, 255);
+  EXPECT_EQ(run.Err, "chunkmovie: " + dir.Path("movie.cmv") +
+                         ": is a chunk movie (CMV), not a packed movie (PMV): there is nothing to unpack\n");
+  EXPECT_FALSE(FileExists(output));
+}
+
+TEST(Unpack, TellsWhatItWroteAndWarnsOfAnOutputNotNamedAsAMovie) {
+  ScratchDir dir;
+  WriteFile(dir.Path("a.pmv"), Bytes(10, 0));  // ten records of nothing changed for 8x1
+  const CliRun run = RunCli({"unpack", dir.Path("a.pmv"), "--size", "8x1", "-o", dir.Path("back.cmv")});
+  EXPECT_EQ(run.Code, 0) << run.Err;
+  // Ten frames of two retraces and ten before the repeat; a header and ten frames of 8 bytes.
+  EXPECT_EQ(run.Err, dir.Path("back.cmv") + ": 10 frames of 8x1 chunks, 0.4 s a pass at /D1 /B10, 94 bytes\n");
+  EXPECT_EQ(RunCli({"unpack", dir.Path("a.pmv"), "--size", "8x1", "-q", "-o", dir.Path("back.cmv")}).Err, "");
+  const CliRun gif = RunCli({"unpack", dir.Path("a.pmv"), "--size", "8x1", "-o", dir.Path("back.gif")});
+  EXPECT_EQ(gif.Code, 2);
+  EXPECT_TRUE(Contains(gif.Err, "names a picture or video, but a chunk movie is written here")) << gif.Err;
+  EXPECT_FALSE(FileExists(dir.Path("back.gif")));
+  const CliRun dat = RunCli({"unpack", dir.Path("a.pmv"), "--size", "8x1", "-o", dir.Path("back.dat")});
+  EXPECT_EQ(dat.Code, 0);
+  EXPECT_TRUE(dat.Err.starts_with("chunkmovie: warning: " + dir.Path("back.dat") +
+                                  ": a chunk movie is written under a name that does not end in .cmv\n"))
+      << dat.Err;
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 // last frame of a pass the repeat delay follows. When drawing takes less than
 // a retrace, a frame therefore stays on the screen for FrameDelay + 1
 // retraces and the last one of a pass for FrameDelay + RepeatDelay + 1.
+// That is also the rule for a movie's play time, which the tools that make
+// and describe movies state.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,12 +21,29 @@ struct PlayTiming {
   std::uint16_t RepeatDelay = 10;  // retraces waited after the last frame of a pass
 };
 
+// The player's screen refreshes this many times a second.
+inline constexpr double RetracesPerSecond = 70.086;
+
+// The most frames the player holds: a longer movie ends it with error 214.
+inline constexpr std::size_t MostPlayedFrames = 16380;
+
 // The retraces waited after frame `index` of a pass of `count` frames.
 std::uint32_t DelayAfterFrame(const PlayTiming& timing, std::size_t index, std::size_t count);
 
 // The retraces frame `index` of `count` stays on the screen: the one it is shown at, then its delay.
 inline std::uint32_t RetracesShown(const PlayTiming& timing, std::size_t index, std::size_t count) {
   return 1 + DelayAfterFrame(timing, index, count);
+}
+
+// The retraces one pass of `count` frames lasts: every frame its
+// RetracesShown, that is count x (FrameDelay + 1) + RepeatDelay; an empty
+// movie waits the repeat delay alone.
+inline std::uint64_t PassRetraces(const PlayTiming& timing, std::uint64_t count) {
+  return count * (std::uint64_t{timing.FrameDelay} + 1) + timing.RepeatDelay;
+}
+
+inline double PassSeconds(const PlayTiming& timing, std::uint64_t count) {
+  return static_cast<double>(PassRetraces(timing, count)) / RetracesPerSecond;
 }
 
 // Draws a frame into the canvas's buffer as the play loop does: the whole
