@@ -18,7 +18,10 @@ const std::string DemoScript = std::string(CHUNKMOVIE_SOURCE_DIR) + "/samples/de
 // The demo's build folder: the programs of this build, and room for its output.
 class DemoRun : public testing::Test {
  protected:
-  void SetUp() override { std::filesystem::create_directory_symlink(CHUNKMOVIE_PROGRAM_DIR, build.Path("bin")); }
+  void SetUp() override {
+    SKIP_WITHOUT_PSEUDO_TERMINAL();
+    std::filesystem::create_directory_symlink(CHUNKMOVIE_PROGRAM_DIR, build.Path("bin"));
+  }
 
   TerminalRun Run(Wiring wiring, const char* display, const Typing& typing) {
     return RunOnPseudoTerminal(

@@ -172,6 +172,7 @@ class TerminalEnding : public testing::TestWithParam<std::tuple<EndingCase, cons
 
 // Every ending, in every drawing mode.
 TEST_P(TerminalEnding, LeavesTheTerminalAsItWas) {
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
   const auto& [c, mode] = GetParam();
   const TerminalRun run =
       RunOnPseudoTerminal(c.How, c.Typed, ScreenChoice::Terminal, Wiring::Terminal, std::chrono::milliseconds(0), mode);
@@ -220,6 +221,7 @@ std::size_t Count(const std::string& text, std::string_view part) {
 // (The child's process group has no shell, so the stop itself is skipped
 // and the program goes on at once, as after a `fg`.)
 TEST(TerminalStop, GivesTheTerminalBackAndTakesItAgain) {
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
   const TerminalRun run = RunOnPseudoTerminal(Ending::Stop, "\x1a");
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(Count(run.Output, EnterScreen), 2u);
@@ -233,6 +235,7 @@ TEST(TerminalStop, GivesTheTerminalBackAndTakesItAgain) {
 }
 
 TEST(TerminalChoice, WithoutADisplayTheAutomaticChoiceIsTheTerminal) {
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
   const TerminalRun run = RunOnPseudoTerminal(Ending::Normal, "", ScreenChoice::Automatic);
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_NE(run.Output.find(EnterScreen), std::string::npos);
@@ -243,6 +246,7 @@ TEST(TerminalChoice, WithoutADisplayTheAutomaticChoiceIsTheTerminal) {
 // the controlling terminal, paced by the retrace, while the console text goes
 // down the pipe and nothing of the picture does.
 TEST(TerminalChoice, WithOutputPipedThePictureGoesToTheControllingTerminal) {
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
   const TerminalRun run = RunOnPseudoTerminal(Ending::KeyFlush, "q", ScreenChoice::Automatic, Wiring::OutputPiped,
                                               std::chrono::milliseconds(600), nullptr);
   EXPECT_EQ(run.ExitCode, 0);
@@ -264,6 +268,7 @@ TEST(TerminalChoice, WithOutputPipedThePictureGoesToTheControllingTerminal) {
 // key at once (and stays one after the flush), although a controlling
 // terminal exists.
 TEST(TerminalChoice, WithNeitherATerminalNothingIsShownAndTheRunEndsAtOnce) {
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
   const TerminalRun run = RunOnPseudoTerminal(Ending::KeyFlush, "", ScreenChoice::Automatic, Wiring::NeitherTerminal);
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Output, "");
@@ -272,6 +277,7 @@ TEST(TerminalChoice, WithNeitherATerminalNothingIsShownAndTheRunEndsAtOnce) {
 }
 
 TEST(TerminalKeys, AKeyIsNotEchoed) {
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
   const TerminalRun run = RunOnPseudoTerminal(Ending::KeyFlush, "q");
   EXPECT_EQ(run.Output.find('q'), std::string::npos);
 }

@@ -1,6 +1,7 @@
 #include "tests/pseudo_terminal.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -36,11 +38,24 @@ double Seconds(const timeval& time) {
 
 }  // namespace
 
+std::optional<std::string> PseudoTerminalMissing() {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    return std::string("no pseudo-terminal opens here: ") + std::strerror(errno) + " (is /dev/pts mounted?)";
+  }
+  ::close(master);
+  ::close(slave);
+  return std::nullopt;
+}
+
 TerminalRun RunOnPseudoTerminal(const std::function<void()>& child, Wiring wiring, const Typing& typing) {
   TerminalRun run;
   int master = -1, slave = -1;
   winsize size{40, 100, 0, 0};
-  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    ADD_FAILURE() << PseudoTerminalMissing().value_or("no pseudo-terminal opened");
+    return run;
+  }
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) return run;
   termios before{};

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,3 +39,10 @@ struct Typing {
 
 // `child` runs in the forked process and must not return; it ends with _exit.
 TerminalRun RunOnPseudoTerminal(const std::function<void()>& child, Wiring wiring, const Typing& typing);
+
+// Why no pseudo-terminal opens here ("... (is /dev/pts mounted?)"); nothing when one does.
+std::optional<std::string> PseudoTerminalMissing();
+
+// A test that needs a pseudo-terminal is skipped with the reason where none opens.
+#define SKIP_WITHOUT_PSEUDO_TERMINAL() \
+  if (const std::optional<std::string> why = PseudoTerminalMissing()) GTEST_SKIP() << *why

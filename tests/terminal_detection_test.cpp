@@ -16,6 +16,7 @@
 #include "platform/break_flag.h"
 #include "platform/terminal_answers.h"
 #include "platform/terminal_backend.h"
+#include "tests/pseudo_terminal.h"
 #include "tests/test_terminal.h"
 
 namespace {
@@ -170,6 +171,7 @@ class Detection : public testing::TestWithParam<DetectionCase> {};
 TEST_P(Detection, ChoosesWhatTheTerminalSpeaksWithinTheTimeLimit) {
   const DetectionCase& c = GetParam();
   FakeTerminal terminal(c.Answer, c.Columns, c.Rows, 10, 20);
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
   ASSERT_TRUE(terminal.Ok());
   TerminalBackend backend(terminal.Slave(), terminal.Slave(), std::nullopt);
   const auto start = std::chrono::steady_clock::now();
@@ -213,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Detection, ANamedTextModeAsksNothing) {
   FakeTerminal terminal("\x1b_Gi=31;OK\x1b\\\x1b[?62;4c");
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
   ASSERT_TRUE(terminal.Ok());
   TerminalBackend backend(terminal.Slave(), terminal.Slave(), TerminalMode::Blocks);
   backend.EnterGraphics();
@@ -229,6 +232,7 @@ TEST(Detection, ANamedTextModeAsksNothing) {
 // and so is an Escape that nothing follows.
 TEST(Detection, LateAnswersAreNoKeys) {
   FakeTerminal terminal("");
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
   ASSERT_TRUE(terminal.Ok());
   TerminalBackend backend(terminal.Slave(), terminal.Slave(), std::nullopt);
   backend.EnterGraphics();
@@ -248,6 +252,7 @@ TEST(Detection, LateAnswersAreNoKeys) {
 
 TEST(Detection, AnEscapeKeyWhileAnswersAreLateIsAKey) {
   FakeTerminal terminal("");
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
   ASSERT_TRUE(terminal.Ok());
   TerminalBackend backend(terminal.Slave(), terminal.Slave(), std::nullopt);
   backend.EnterGraphics();
@@ -262,6 +267,7 @@ TEST(Detection, AnEscapeKeyWhileAnswersAreLateIsAKey) {
 // A terminal that goes away before it answered ends the wait for keys.
 TEST(Detection, ATerminalThatHangsUpIsAKey) {
   FakeTerminal terminal("");
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
   ASSERT_TRUE(terminal.Ok());
   TerminalBackend backend(terminal.Slave(), terminal.Slave(), std::nullopt);
   backend.EnterGraphics();
@@ -276,6 +282,7 @@ TEST(Detection, ATerminalThatHangsUpIsAKey) {
 // at the size it allows; its answer is no key.
 TEST(Detection, ALateLargestSixelImageEnlargesThePicture) {
   FakeTerminal terminal("", 140, 50, 10, 20);
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
   ASSERT_TRUE(terminal.Ok());
   TerminalBackend backend(terminal.Slave(), terminal.Slave(), TerminalMode::Sixel);
   backend.EnterGraphics();
@@ -391,6 +398,7 @@ TEST(TerminalBreak, EndsTheWritingOfALargePicture) {
 
 TEST(TerminalResize, TheWholePictureIsDrawnAgainAtTheNewSize) {
   FakeTerminal terminal("", 160, 50);
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
   ASSERT_TRUE(terminal.Ok());
   TerminalBackend backend(terminal.Slave(), terminal.Slave(), TerminalMode::Braille);
   backend.EnterGraphics();
@@ -419,6 +427,7 @@ TEST(TerminalResize, TheWholePictureIsDrawnAgainAtTheNewSize) {
 // its pixels again once it is large enough; the image is removed meanwhile.
 TEST(TerminalResize, PixelsGiveWayToTextCellsInATinyTerminal) {
   FakeTerminal terminal("\x1b_Gi=31;OK\x1b\\\x1b[?62c", 100, 40, 10, 20);
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
   ASSERT_TRUE(terminal.Ok());
   TerminalBackend backend(terminal.Slave(), terminal.Slave(), std::nullopt);
   backend.EnterGraphics();
