@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+
+#include "platform/setting_note.h"
 
 namespace {
 
@@ -58,17 +61,20 @@ ScreenBackend* ChosenBackend::Choose() {
 
 // Standard output is drawn on when it is the terminal. Piped or redirected,
 // it keeps only the console text and the picture goes to the controlling
-// terminal; without one there is nothing to show on unless the terminal was
-// asked for by name.
+// terminal; without one there is nothing to show on, which is said when the
+// terminal was asked for by name.
 bool ChosenBackend::OpenTerminal() {
   int output = STDOUT_FILENO;
   if (!::isatty(STDOUT_FILENO)) {
     controllingTerminal_ = OpenControllingTerminal();
-    if (controllingTerminal_.Valid()) {
-      output = controllingTerminal_.Get();
-    } else if (choice_ == ScreenChoice::Automatic) {
+    if (!controllingTerminal_.Valid()) {
+      if (choice_ == ScreenChoice::Terminal) {
+        WriteSettingNote("note: " + std::string(ScreenVariable) +
+                         "=terminal, but there is no terminal here to show the picture on: nothing is shown");
+      }
       return false;
     }
+    output = controllingTerminal_.Get();
   }
   terminal_ = std::make_unique<TerminalBackend>(STDIN_FILENO, output);
   return true;
@@ -91,7 +97,5 @@ ScreenChoice ScreenOfARun(ScreenChoice choice) {
         const auto window = MakeWindowBackend();
         return window != nullptr && window->FindsADisplay();
       },
-      [&] {
-        return choice != ScreenChoice::Automatic || ::isatty(STDOUT_FILENO) || OpenControllingTerminal().Valid();
-      });
+      [] { return ::isatty(STDOUT_FILENO) || OpenControllingTerminal().Valid(); });
 }

@@ -8,7 +8,8 @@
 // output if that is the terminal too, else to the controlling terminal
 // (`chunkplay M.CMV | tee log`), while the console text stays on standard
 // output. A window that was asked for by name but cannot be opened leaves the
-// run headless. ScreenOfARun tells, without showing anything, which of these
+// run headless, and so does a terminal asked for where there is none (with a
+// note on standard error). ScreenOfARun tells, without showing anything, which of these
 // a run started like this one would get.
 
 #include <memory>

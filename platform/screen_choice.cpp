@@ -1,7 +1,11 @@
 #include "platform/screen_choice.h"
 
 #include <cstdlib>
+#include <string>
 #include <utility>
+#include <vector>
+
+#include "platform/setting_note.h"
 
 namespace {
 
@@ -26,5 +30,13 @@ std::string_view ScreenChoiceName(ScreenChoice choice) {
 
 ScreenChoice ScreenChoiceFromEnvironment() {
   const char* value = std::getenv(ScreenVariable);
-  return value == nullptr ? ScreenChoice::Automatic : ParseScreenChoice(value);
+  if (value == nullptr || *value == '\0') return ScreenChoice::Automatic;
+  const ScreenChoice choice = ParseScreenChoice(value);
+  if (choice == ScreenChoice::Automatic) {
+    std::vector<std::string_view> names;
+    for (const auto& [named, name] : NamedChoices) names.push_back(name);
+    WriteSettingNote("warning: " + std::string(ScreenVariable) + " takes " + NamesInWords(names) +
+                     "; the screen is chosen as without it");
+  }
+  return choice;
 }

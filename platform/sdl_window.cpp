@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -59,6 +62,29 @@ SDL_Renderer* CreateRenderer(const SdlLibrary& sdl, SDL_Window* window) {
   return sdl.CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
+// While the video library starts and opens its window, the complaints it and
+// the display libraries print themselves (a display that does not answer,
+// XDG_RUNTIME_DIR not set) are kept off standard error: a window that does
+// not open is a choice of the screen, said as such where it matters.
+class StandardErrorSilenced {
+ public:
+  StandardErrorSilenced() : saved_(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && nowhere >= 0) ::dup2(nowhere, STDERR_FILENO);
+    if (nowhere >= 0) ::close(nowhere);
+  }
+  ~StandardErrorSilenced() {
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  StandardErrorSilenced(const StandardErrorSilenced&) = delete;
+  StandardErrorSilenced& operator=(const StandardErrorSilenced&) = delete;
+
+ private:
+  int saved_;
+};
+
 class SdlWindow final : public WindowBackend {
  public:
   explicit SdlWindow(const SdlLibrary& sdl) : sdl_(sdl) {}
@@ -66,6 +92,7 @@ class SdlWindow final : public WindowBackend {
 
   bool Open() override {
     if (window_ != nullptr) return true;
+    const StandardErrorSilenced quiet;
     if (!StartVideo()) return false;
     window_ = sdl_.CreateWindow("chunkmovie", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DefaultWindowWidth,
                                 DefaultWindowHeight, SDL_WINDOW_RESIZABLE);
@@ -110,6 +137,7 @@ class SdlWindow final : public WindowBackend {
 
   bool FindsADisplay() override {
     if (window_ != nullptr) return true;
+    const StandardErrorSilenced quiet;
     if (!StartVideo()) return false;
     sdl_.QuitSubSystem(SDL_INIT_VIDEO);
     return true;

@@ -1,6 +1,10 @@
 #include "platform/terminal_mode.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/setting_note.h"
 
 namespace {
 
@@ -27,7 +31,15 @@ std::optional<TerminalMode> ParseTerminalMode(std::string_view name) {
 
 std::optional<TerminalMode> TerminalModeFromEnvironment() {
   const char* value = std::getenv(TerminalModeVariable);
-  return value == nullptr ? std::nullopt : ParseTerminalMode(value);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  const std::optional<TerminalMode> mode = ParseTerminalMode(value);
+  if (!mode) {
+    std::vector<std::string_view> names;
+    for (const NamedMode& named : Modes) names.push_back(named.Name);
+    WriteSettingNote("warning: " + std::string(TerminalModeVariable) + " takes " + NamesInWords(names) +
+                     "; the terminal is asked what it speaks");
+  }
+  return mode;
 }
 
 std::string_view TerminalModeName(TerminalMode mode) {

@@ -264,6 +264,22 @@ TEST(TerminalChoice, WithOutputPipedThePictureGoesToTheControllingTerminal) {
   EXPECT_LT(run.CpuSeconds, run.Seconds / 2);  // waits for the key without spinning
 }
 
+// The terminal asked for by name where there is none at all (a job of a
+// service, CI): it ends as without a choice, nothing drawn into the pipe or
+// log, and a one-line note on standard error says why.
+TEST(TerminalChoice, ATerminalAskedForWhereThereIsNoneShowsNothingAndSaysSo) {
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
+  const TerminalRun run = RunOnPseudoTerminal(Ending::KeyFlush, "", ScreenChoice::Terminal, Wiring::NoTerminal);
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Output, "");
+  EXPECT_EQ(run.PipedOutput.find('\x1b'), std::string::npos) << "no terminal codes down the pipe: " << run.PipedOutput;
+  EXPECT_NE(run.PipedOutput.find("note: CHUNKMOVIE_SCREEN=terminal, but there is no terminal here to show the "
+                                 "picture on: nothing is shown\n"),
+            std::string::npos)
+      << run.PipedOutput;
+  EXPECT_NE(run.PipedOutput.find("still waiting"), std::string::npos);
+}
+
 // Neither input nor output a terminal: nothing is drawn, the ended input is a
 // key at once (and stays one after the flush), although a controlling
 // terminal exists.

@@ -1,9 +1,11 @@
-// The screen choice: CHUNKMOVIE_SCREEN's names, and the backend that shows nothing.
+// The screen settings: CHUNKMOVIE_SCREEN's and CHUNKMOVIE_TERMINAL's names, and the backend that shows nothing.
 #include "platform/screen_choice.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "platform/chosen_backend.h"
+#include "platform/terminal_mode.h"
 
 namespace {
 
@@ -25,6 +27,29 @@ TEST(ScreenChoiceTest, EachChoiceIsNamedAsItIsAskedFor) {
     EXPECT_EQ(ParseScreenChoice(ScreenChoiceName(choice)), choice) << ScreenChoiceName(choice);
   }
   EXPECT_EQ(ScreenChoiceName(ScreenChoice::Terminal), "terminal");
+}
+
+// CHUNKMOVIE_TERMINAL as it is read: a drawing named, or the terminal asked,
+// with a one-line warning when the value names no drawing.
+TEST(ScreenChoiceTest, ATerminalModeThatNamesNoneIsWarnedAbout) {
+  struct Case {
+    const char* Value;
+    std::optional<TerminalMode> Mode;
+    std::string Err;
+  };
+  const Case cases[] = {
+      {"braille", TerminalMode::Braille, ""},
+      {"", std::nullopt, ""},
+      {"vt100", std::nullopt,
+       "warning: CHUNKMOVIE_TERMINAL takes kitty, sixel, braille or blocks; the terminal is asked what it speaks\n"},
+  };
+  for (const Case& c : cases) {
+    ::setenv(TerminalModeVariable, c.Value, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(TerminalModeFromEnvironment(), c.Mode) << c.Value;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.Err) << c.Value;
+  }
+  ::unsetenv(TerminalModeVariable);
 }
 
 TEST(ScreenChoiceTest, NoneShowsNothingInGraphicsMode) {

@@ -48,10 +48,11 @@ TEST(ScreenDemo, AnEndedInputIsAKeyWithoutAPicture) {
 }
 
 // The answer to --screen with nothing of the caller's screen settings, only
-// the given ones, and standard input and output not a terminal.
-std::string ScreenOfARun(const std::string& environment) {
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u CHUNKMOVIE_SCREEN " +
-                              environment + " " + Demo + " --screen </dev/null 2>/dev/null";
+// the given ones, standard input and output not a terminal and no
+// controlling terminal; with its notes on standard error when asked.
+std::string ScreenOfARun(const std::string& environment, bool notes = false) {
+  const std::string command = "setsid -w env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u CHUNKMOVIE_SCREEN " +
+                              environment + " " + Demo + " --screen </dev/null 2>" + (notes ? "&1" : "/dev/null");
   std::FILE* pipe = ::popen(command.c_str(), "r");
   std::string answer;
   char bytes[256];
@@ -67,10 +68,10 @@ TEST(ScreenDemo, NamesTheScreenARunWouldShowOn) {
     const char* Screen;
   };
   const Case cases[] = {
-      {"", "none\n"},                                // no display named, no terminal
-      {"CHUNKMOVIE_SCREEN=none", "none\n"},          // nothing shown, asked for
-      {"CHUNKMOVIE_SCREEN=terminal", "terminal\n"},  // asked for by name: even without a terminal
-      {"SDL_VIDEODRIVER=x11", "none\n"},             // a display named where no window opens
+      {"", "none\n"},                            // no display named, no terminal
+      {"CHUNKMOVIE_SCREEN=none", "none\n"},      // nothing shown, asked for
+      {"CHUNKMOVIE_SCREEN=terminal", "none\n"},  // asked for by name where there is none
+      {"SDL_VIDEODRIVER=x11", "none\n"},         // a display named where no window opens
       {"CHUNKMOVIE_SCREEN=window SDL_VIDEODRIVER=x11", "none\n"},
 #ifdef CHUNKMOVIE_HAVE_WINDOW
       {"SDL_VIDEODRIVER=dummy", "window\n"},  // the driver asked for by name counts
@@ -78,6 +79,23 @@ TEST(ScreenDemo, NamesTheScreenARunWouldShowOn) {
 #endif
   };
   for (const Case& c : cases) EXPECT_EQ(ScreenOfARun(c.Environment), c.Screen) << c.Environment;
+}
+
+TEST(ScreenDemo, AScreenSettingThatNamesNoneIsWarnedAboutInOneLine) {
+  if (!std::filesystem::exists(Demo)) GTEST_SKIP() << "screen_demo not built";
+  EXPECT_EQ(ScreenOfARun("CHUNKMOVIE_SCREEN=sdl", true),
+            "warning: CHUNKMOVIE_SCREEN takes window, terminal or none; the screen is chosen as without it\nnone\n");
+  EXPECT_EQ(ScreenOfARun("CHUNKMOVIE_SCREEN=", true), "none\n");  // empty: as unset
+  EXPECT_EQ(ScreenOfARun("CHUNKMOVIE_SCREEN=none", true), "none\n");
+}
+
+// A display named where none answers: the video and display libraries'
+// own complaints (XDG_RUNTIME_DIR not set) do not reach the user.
+TEST(ScreenDemo, ADisplayThatDoesNotAnswerPrintsNothingOfTheVideoLibrary) {
+  if (!std::filesystem::exists(Demo)) GTEST_SKIP() << "screen_demo not built";
+  EXPECT_EQ(ScreenOfARun("-u XDG_RUNTIME_DIR DISPLAY=:97", true), "none\n");
+  const DemoRun run = RunDemo("-u XDG_RUNTIME_DIR -u CHUNKMOVIE_SCREEN DISPLAY=:97 2>&1", "");
+  EXPECT_EQ(run.Output, "Shown 0 retraces\n");
 }
 
 #ifdef CHUNKMOVIE_HAVE_WINDOW
