@@ -1,7 +1,8 @@
 #pragma once
 // The screen in grey half blocks: every cell is an upper half block, its ink
 // the top half and its paper the bottom one. The 320x200 screen is fitted to
-// the terminal at 4:3, each cell half averaging the pixels it covers.
+// the terminal at 4:3, each cell half averaging the blocks of 4x4 pixels (the
+// tools' chunks) it covers, weighed by the part it covers.
 
 #include <vector>
 
@@ -17,9 +18,9 @@ struct TerminalLayout {
 };
 TerminalLayout FitPicture(int columns, int rows);
 
-// One picture pixel's share of a cell half, along one axis.
+// One block's share of a cell half, along one axis.
 struct FilterTap {
-  int Pixel;
+  int Pixel;  // the block's place along the axis
   float Weight;
 };
 
@@ -32,5 +33,5 @@ class HalfBlockPainter final : public TerminalPainter {
   TerminalLayout layout_;
   TextCellScreen cells_;
   std::vector<std::vector<FilterTap>> columnTaps_, rowTaps_;
-  std::vector<float> narrowRows_, sum_;
+  std::vector<float> blocks_, narrowRows_, sum_;
 };

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "lib/look/chunk_renderer.h"
 #include "platform/braille_painter.h"
 #include "platform/emulated_vga.h"
 #include "platform/half_block_painter.h"
@@ -175,6 +177,38 @@ TEST(HalfBlockPainter, ShowsEachPartOfTheScreenInItsColour) {
   EXPECT_EQ(top(2, layout.Width - 3), colours[5]);
   EXPECT_EQ(top(layout.Height - 3, 2), colours[6]);
   EXPECT_EQ(terminal.At(layout.Top + layout.Height - 3, layout.Left + layout.Width - 3).Paper, colours[7]);
+}
+
+// A flat level, drawn in either chunk type's patterns, shows as one grey
+// over the whole picture at every size, also where a cell is 5 pixels wide
+// against patterns of 4 (80x24).
+TEST(HalfBlockPainter, AFlatLevelIsOneGrey) {
+  const ScreenColours colours = GreyColours();
+  for (const ChunkPatterns* patterns : {&DitherChunks, &PixelChunks}) {
+    for (std::uint8_t level = 0; level < 16; ++level) {
+      std::vector<std::uint8_t> screen(ScreenBytes);
+      const std::vector<std::uint8_t> frame(ScreenChunkColumns * ScreenChunkRows, level);
+      DrawFrame(ChunkCanvas{ScreenChunkColumns, ScreenChunkRows, patterns, screen.data()}, frame.data());
+      for (const TerminalSize size : {TerminalSize{80, 24}, TerminalSize{100, 40}, TerminalSize{150, 49}}) {
+        HalfBlockPainter painter;
+        painter.Resize(size);
+        TestTerminal terminal(size.Columns, size.Rows);
+        std::string out;
+        painter.Paint(screen.data(), colours, out);
+        terminal.Feed(out);
+        const TerminalLayout layout = FitPicture(size.Columns, size.Rows);
+        std::set<std::uint32_t> greys;
+        for (int row = 0; row < layout.Height; ++row) {
+          for (int column = 0; column < layout.Width; ++column) {
+            const TestTerminal::Cell& cell = terminal.At(layout.Top + row, layout.Left + column);
+            greys.insert(cell.Paper);
+            if (cell.Glyph != U' ') greys.insert(cell.Ink);
+          }
+        }
+        EXPECT_EQ(greys.size(), 1u) << "level " << int{level} << " at " << size.Columns << "x" << size.Rows;
+      }
+    }
+  }
 }
 
 // --- Pixels ---
