@@ -7,7 +7,8 @@
 # not required: without it the tools play in the terminal or unseen.
 set(CPACK_PACKAGE_NAME chunkmovie)
 set(CPACK_PACKAGE_VENDOR "chunkmovie developers")
-set(CPACK_PACKAGE_CONTACT "chunkmovie developers <chunkmovie@localhost>")
+# The team, not a person, at the team's list.
+set(CPACK_PACKAGE_CONTACT "chunkmovie developers <chunkmovie-devel@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tools to make, play, pack and split chunk movies (CMV)")
 # The long description goes into the package line by line, as broken here:
 # Debian wants its lines no longer than 80 characters.

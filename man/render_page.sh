@@ -17,6 +17,7 @@ if ! lexgrog "$page" | grep -q ": \"$program - "; then
   exit 1
 fi
 text=$(MANWIDTH=80 LC_ALL=C.UTF-8 man -E UTF-8 -l "$page" 2>/dev/null)
-for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES; do
+for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES COPYRIGHT; do
   grep -qx "$section" <<<"$text" || { echo "$page: no $section section"; exit 1; }
 done
+tr -s " \n" "  " <<<"$text" | grep -q "MIT licence" || { echo "$page: the licence is not stated"; exit 1; }

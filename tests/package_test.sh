@@ -5,8 +5,9 @@
 # and a changelog of its version in usr/share/doc/chunkmovie/; it depends on
 # what the programs link (the C and C++ run-time libraries), only
 # recommends SDL2, which the window backend loads when a window opens,
-# carries chunkmovie.h with its pkg-config and CMake files, and
-# describes itself in lines of at most 80 characters.
+# carries chunkmovie.h with its pkg-config and CMake files, describes
+# itself in lines of at most 80 characters, states the MIT licence and
+# passes lintian without an error.
 # Exits 77 (skipped) without dpkg-dev and file, which cpack needs for that.
 # Usage: tests/package_test.sh <build folder>
 set -euo pipefail
@@ -68,5 +69,14 @@ version=$(dpkg-deb -f "$deb" Version)
 if ! gzip -dc "$doc/changelog.gz" 2>/dev/null | head -n1 | grep -q "^chunkmovie ($version) "; then
   echo "no changelog of version $version: $doc/changelog.gz"
   failed=1
+fi
+grep -qx "License: Expat" "$doc/copyright" || { echo "the copyright file does not give the MIT (Expat) licence"; failed=1; }
+# Debian's own checker finds no error: the Maintainer a team address, the
+# changelog signed by it, the copyright file in order.
+if command -v lintian >/dev/null; then
+  errors=$(lintian "$deb" 2>/dev/null | grep "^E:" || true)
+  [ -z "$errors" ] || { echo "lintian: $errors"; failed=1; }
+else
+  echo "lintian is not installed: the package is not checked by it"
 fi
 exit $failed
