@@ -9,23 +9,29 @@
 #include "chunkmovie/file_access.h"
 #include "chunkmovie/help_screen.h"
 #include "chunkmovie/movie_file.h"
+#include "chunkmovie/movie_packing.h"
 #include "chunkmovie/option_values.h"
 #include "chunkmovie/pending_output.h"
 #include "chunkmovie/play_time.h"
+#include "chunkmovie/player_script.h"
 #include "chunkmovie/progress_bar.h"
 #include "chunkmovie/screen_encoder.h"
 #include "chunkmovie/screen_geometry.h"
 #include "chunkmovie/screen_sequence.h"
+#include "chunkmovie/web_page.h"
 
 namespace {
 
 constexpr std::array ExportOptions = {
-    OptionSpec{"output", 'o', "FILE", "the file to write: .gif, .png (animated), .mp4 (H.264) or .webm (VP9)"},
+    OptionSpec{"output", 'o', "FILE",
+               "the file to write: .gif, .png (animated), .mp4 (H.264), .webm (VP9) or .html (a page that plays it)"},
+    OptionSpec{"html-assets", 0, "DIR",
+               "for a site: the page loads the web player and the movie (PMV) from files written into DIR"},
     OptionSpec{"delay", 'd', "N", "retraces to wait after every frame, as chunkplay's /D (default 1)"},
     OptionSpec{"repeat-delay", 'b', "N", "retraces to wait after the last frame of a pass, as /B (default 10)"},
     OptionSpec{"type", 't', "TYPE", "chunk type, dither or pixel, as /T (default dither)"},
     OptionSpec{"fast", 'f', "", "one pixel row of every chunk per frame, older rows showing through, as /F"},
-    OptionSpec{"passes", 'p', "N", "passes of the movie, one after the other (default 1)"},
+    OptionSpec{"passes", 'p', "N", "passes of the movie, one after the other (default 1; a page: for ever)"},
     OptionSpec{"once", 0, "", "a GIF or PNG plays once and stops (default: again and again)"},
     OptionSpec{"scale", 's', "N", "N output pixels each way per screen pixel (default: 4:3 as a monitor, 960x720)"},
     OptionSpec{"crop", 'c', "", "only the movie's rectangle, not the whole 320x200 screen"},
@@ -36,6 +42,8 @@ constexpr std::array ExportOptions = {
 constexpr std::array ExportExamples = {
     HelpExample{"chunkmovie export ball.cmv -o ball.gif", "the movie as chunkplay plays it, as a GIF that loops"},
     HelpExample{"chunkmovie export ball.cmv --passes 3 --fast -o ball.mp4", "three passes in fast output, as a video"},
+    HelpExample{"chunkmovie export ball.cmv -o ball.html",
+                "one page that plays the movie exactly, offline, in any browser"},
     HelpExample{"chunkmovie export ball.cmv --scale 1 --crop --type pixel -o ball.png",
                 "the movie's rectangle pixel for pixel, with pixel chunks, as an animated PNG"},
 };
@@ -44,7 +52,7 @@ constexpr std::array ExportExamples = {
 
 constexpr HelpScreen ExportHelp{
     "chunkmovie export [OPTIONS] MOVIE.cmv -o OUTPUT",
-    "Writes the screens chunkplay shows for a movie, at its pace, as an animation or a video.",
+    "Writes the screens chunkplay shows for a movie, at its pace, as an animation, a video or a web page.",
     ExportOptions,
     ExportExamples,
 };
@@ -90,6 +98,94 @@ std::string Summary(const std::string& output, std::uint64_t frames, const Viewe
   return text;
 }
 
+void WriteWholeFile(const std::string& name, std::string_view bytes) {
+  PendingOutput pending(name);
+  std::optional<BinaryFile> file = BinaryFile::Create(pending.TemporaryName());
+  if (!file) throw CommandFailure(name, "cannot be created");
+  WithFileLayer(name, [&] {
+    file->Write(bytes.data(), bytes.size());
+    file->Close();
+  });
+  pending.Commit();
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// A page plays as chunkplay does, again and again, unless passes are asked for.
+PageSettings PageSettingsFrom(const ParsedOptions& options, const ViewerRules& rules) {
+  for (const char* picturesOnly : {"scale", "crop"}) {
+    if (options.Has(picturesOnly)) {
+      throw UsageFailure(std::string("option '--") + picturesOnly +
+                         "' is for pictures and videos; a page shows the whole screen at 4:3");
+    }
+  }
+  PageSettings settings;
+  settings.Timing = rules.Timing;
+  settings.PixelChunks = rules.ChunkTable == &PixelChunks;
+  settings.FastOutput = rules.FastOutput;
+  settings.Passes = options.Has("once") ? 1 : options.Has("passes") ? rules.Passes : 0;
+  return settings;
+}
+
+// The movie as a page carries it: packed when its frames pack whole.
+PageMovie PageMovieOf(const std::string& name, const ViewerRules& rules) {
+  OpenedMovie movie = OpenWholeMovie(name);
+  const MovieHeader& header = movie.Header;
+  if (header.FrameBytes() == 0) throw CommandFailure(name, "frames of no chunks: nothing to show");
+  if (header.FrameCount == 0 && rules.Timing.RepeatDelay == 0) {
+    throw CommandFailure(name, "nothing to show: no frames and no repeat delay");
+  }
+  PageMovie page;
+  WithFileLayer(name, [&] {
+    if (header.FrameBytes() % 8 == 0) {
+      page.Bytes = PackedMovieBytes(movie.File, header);
+      page.Size = std::to_string(header.XSize) + "x" + std::to_string(header.YSize);
+    } else {
+      page.Bytes = WholeMovieBytes(movie.File, header);
+    }
+  });
+  return page;
+}
+
+// The page at the output; with --html-assets it loads the player and the movie from files in that folder.
+int ExportPage(const SubcommandLine& line, const ViewerRules& rules) {
+  if (PlayerScript.empty()) {
+    throw CommandFailure("", "this chunkmovie was built without the web player (it needs clang and lld to build it)");
+  }
+  const ParsedOptions& options = line.Options;
+  const std::string& name = line.Inputs[0];
+  const PageSettings settings = PageSettingsFrom(options, rules);
+  const PageMovie movie = PageMovieOf(name, rules);
+  const std::string title = std::filesystem::path(name).stem().string();
+  const std::optional<std::string> assets = options.Value("html-assets");
+  if (!assets) {
+    WriteWholeFile(line.Output, SelfContainedPage(title, movie, settings));
+    return ExitDone;
+  }
+  if (assets->empty()) throw UsageFailure("option '--html-assets' takes a folder, not an empty name");
+  std::error_code error;
+  std::filesystem::create_directories(*assets, error);
+  if (!std::filesystem::is_directory(*assets)) {
+    throw CommandFailure(*assets, "cannot make the folder" + (error ? ": " + error.message() : ""));
+  }
+  // The folder as the page reaches it, from the page's own folder.
+  const std::filesystem::path pageFolder = std::filesystem::absolute(line.Output).parent_path();
+  std::string url =
+      std::filesystem::absolute(*assets).lexically_normal().lexically_relative(pageFolder).generic_string();
+  if (url.empty() || url == ".")
+    url = "";
+  else if (url.back() != '/')
+    url += '/';
+  const std::string movieFile = title + (movie.Size.empty() ? ".cmv" : ".pmv");
+  WriteWholeFile(Joined(*assets, "chunk-movie.js"), PlayerScript);
+  WriteWholeFile(Joined(*assets, "chunk-movie.mjs"), PlayerModule);
+  WriteWholeFile(Joined(*assets, movieFile), movie.Bytes);
+  WriteWholeFile(line.Output, SitePage(title, url, movieFile, movie, settings));
+  return ExitDone;
+}
+
 }  // namespace
 
 int RunExport(const SubcommandLine& line, CommandStreams& streams) {
@@ -97,6 +193,8 @@ int RunExport(const SubcommandLine& line, CommandStreams& streams) {
   const std::string& output = line.Output;
   const std::optional<OutputKind> kind = OutputKindOf(output);  // one of them: the line was checked
   const ViewerRules rules = RulesFrom(options);
+  if (!kind) return ExportPage(line, rules);
+  if (options.Has("html-assets")) throw UsageFailure("option '--html-assets' is for a page (-o PAGE.html)");
   const std::uint32_t scale = NumberOption(options, "scale", 1, MaxScale, 0);
   const bool quiet = line.Quiet;
 

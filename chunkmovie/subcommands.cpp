@@ -7,6 +7,7 @@
 #include "chunkmovie/info_command.h"
 #include "chunkmovie/screen_encoder.h"
 #include "chunkmovie/unpack_command.h"
+#include "chunkmovie/web_page.h"
 
 namespace {
 
@@ -22,11 +23,11 @@ constexpr std::array SubcommandTable = {
                {"no file given", "", "", nullptr, ""},
                RunInfo},
     Subcommand{"export",
-               "write what chunkplay shows as a GIF, an animated PNG or a video",
+               "write what chunkplay shows as a GIF, an animated PNG, a video or a web page",
                &ExportHelp,
-               {"no movie given", "one movie at a time", "no output given (-o OUTPUT.gif, .png, .mp4 or .webm)",
-                [](std::string_view output) { return OutputKindOf(output).has_value(); },
-                "name the output .gif, .png, .mp4 or .webm"},
+               {"no movie given", "one movie at a time", "no output given (-o OUTPUT.gif, .png, .mp4, .webm or .html)",
+                [](std::string_view output) { return OutputKindOf(output).has_value() || IsPageName(output); },
+                "name the output .gif, .png, .mp4, .webm or .html"},
                RunExport},
     Subcommand{"unpack",
                "turn packed movies (PMV) back into a chunk movie",

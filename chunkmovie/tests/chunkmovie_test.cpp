@@ -84,7 +84,7 @@ TEST(Chunkmovie, AnEmptyOutputIsNoOutputGivenInEverySubcommand) {
   WriteFile(dir.Path("clip.pmv"), MovieBytes(1, 8, 1, {{1, 2, 3, 4, 5, 6, 7, 8}}));
   const std::pair<Arguments, std::string> cases[] = {
       {{"import", dir.Path("clip.pmv"), "-o", ""}, "no output given (add -o OUTPUT.cmv)"},
-      {{"export", dir.Path("clip.pmv"), "-o", ""}, "no output given (-o OUTPUT.gif, .png, .mp4 or .webm)"},
+      {{"export", dir.Path("clip.pmv"), "-o", ""}, "no output given (-o OUTPUT.gif, .png, .mp4, .webm or .html)"},
       {{"unpack", dir.Path("clip.pmv"), "--size", "8x1", "-o", ""}, "no output given (-o MOVIE.cmv)"},
   };
   for (const auto& [arguments, cause] : cases) {

@@ -356,7 +356,7 @@ TEST(Export, ABadMovieOrCommandLineIsNamedAndLeavesNoOutput) {
   const Case cases[] = {
       {{"export", movie}, 2, "no output given"},
       {{"export", "-o", output}, 2, "no movie given"},
-      {{"export", movie, "-o", dir.Path("out.avi")}, 2, "name the output .gif, .png, .mp4 or .webm"},
+      {{"export", movie, "-o", dir.Path("out.avi")}, 2, "name the output .gif, .png, .mp4, .webm or .html"},
       {{"export", movie, "--type", "3", "-o", output}, 2, "'--type' takes dither or pixel"},
       {{"export", movie, "--scale", "9", "-o", output}, 2, "'--scale' takes a whole number from 1 to 8"},
       {{"export", movie, "--passes", "0", "-o", output}, 2, "'--passes' takes a whole number from 1 to 65535"},
