@@ -183,7 +183,7 @@ canvas{display:block;width:100%;height:100%;image-rendering:crisp-edges;image-re
 .screen:hover .bar,:host(:focus) .bar,:host(:focus-within) .bar{opacity:1}
 .bar[hidden],.message[hidden]{display:none}
 button,select{background:none;border:1px solid #666;border-radius:3px;color:inherit;font:inherit;
- min-width:28px;height:24px;cursor:pointer}
+ min-width:28px;height:24px;cursor:pointer;display:inline-flex;align-items:center;justify-content:center}
 select{background:#000}
 input{flex:1;min-width:40px;accent-color:#fff}
 .time{font-variant-numeric:tabular-nums;white-space:nowrap}
@@ -191,14 +191,24 @@ input{flex:1;min-width:40px;accent-color:#fff}
  text-align:center;color:#f88}
 `;
 
+// The buttons' pictures, drawn in the text colour, so no font needs to hold them.
+const icon = (path) => `<svg viewBox="0 0 16 16" width="14" height="14" fill="currentColor"><path d="${path}"/></svg>`;
+const ICONS = {
+  play: icon("M4 2l10 6-10 6z"),
+  pause: icon("M3 2h4v12H3zM9 2h4v12H9z"),
+  back: icon("M2 2h2v12H2zM14 2v12L5 8z"),
+  step: icon("M12 2h2v12h-2zM2 2v12l9-6z"),
+  full: icon("M1 1h5v2H3v3H1zM10 1h5v5h-2V3h-3zM1 10h2v3h3v2H1zM13 10h2v5h-5v-2h3z"),
+};
+
 const HTML = `<div class="screen"><canvas width="${SCREEN_WIDTH}" height="${SCREEN_HEIGHT}"></canvas>
 <div class="message" hidden></div>
-<div class="bar" hidden><button class="play" title="play (space)">\u25b6</button>
-<button class="back" title="frame back (,)">\u23ee</button><button class="step" title="frame on (.)">\u23ed</button>
+<div class="bar" hidden><button class="play" title="play (space)">${ICONS.play}</button>
+<button class="back" title="frame back (,)">${ICONS.back}</button><button class="step" title="frame on (.)">${ICONS.step}</button>
 <input class="seek" type="range" min="0" max="1" step="any" value="0" aria-label="seek">
 <span class="time">0:00</span><select class="speed" title="speed">${SPEEDS.map(
   (s) => `<option value="${s}">${s}\u00d7</option>`
-).join("")}</select><button class="full" title="full screen (f)">\u26f6</button></div></div>`;
+).join("")}</select><button class="full" title="full screen (f)">${ICONS.full}</button></div></div>`;
 
 function clockTime(seconds) {
   const whole = Math.floor(seconds);
@@ -354,7 +364,7 @@ class ChunkMovieElement extends Element {
     if (this._position >= this._end()) this._position = 0;
     this._moveTo(this._position);
     this._playing = true;
-    this._ui.play.textContent = "\u23f8";
+    this._ui.play.innerHTML = ICONS.pause;
     this.dispatchEvent(new Event("play"));
     this._tick();
   }
@@ -364,7 +374,7 @@ class ChunkMovieElement extends Element {
     if (!this._playing) return;
     this._position = this._now();
     this._playing = false;
-    this._ui.play.textContent = "\u25b6";
+    this._ui.play.innerHTML = ICONS.play;
     this.dispatchEvent(new Event("pause"));
     this.refresh();
   }
@@ -409,7 +419,7 @@ class ChunkMovieElement extends Element {
     if (ended && this._playing) {
       this._position = end;
       this._playing = false;
-      this._ui.play.textContent = "\u25b6";
+      this._ui.play.innerHTML = ICONS.play;
       this.dispatchEvent(new Event("ended"));
     }
   }
