@@ -2,8 +2,17 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr std::size_t PieceBytes = std::size_t{256} << 10;
+
+}  // namespace
+
 ScreenSequence::ScreenSequence(BinaryFile& movie, const MovieHeader& header, const ViewerRules& rules)
-    : movie_(movie), header_(header), rules_(rules), screen_(AllocateScreenBuffer()), frame_(header.FrameBytes()) {
+    : movie_(movie), header_(header), rules_(rules), screen_(AllocateScreenBuffer()),
+      pieceFrames_(std::clamp<std::size_t>(PieceBytes / std::max<std::size_t>(1, header.FrameBytes()), 1,
+                                           std::max<std::size_t>(1, header.FrameCount))),
+      piece_(pieceFrames_ * header.FrameBytes()) {
   screen_->fill(0);
 }
 
@@ -36,9 +45,14 @@ std::optional<ShownScreen> ScreenSequence::Next() {
       return black;
     }
   }
-  ReadChunkFrame(movie_, header_, frame_.data());
+  const std::size_t frameBytes = header_.FrameBytes();
+  if (taken_ == held_) {
+    held_ = std::min(pieceFrames_, frames - nextFrame_);
+    taken_ = 0;
+    movie_.Read(piece_.data(), held_ * frameBytes);
+  }
   const ChunkCanvas canvas{header_.XSize, header_.YSize, rules_.ChunkTable, screen_->data()};
-  DrawPlayedFrame(canvas, frame_.data(), rules_.FastOutput, fastRow_);
+  DrawPlayedFrame(canvas, piece_.data() + taken_++ * frameBytes, rules_.FastOutput, fastRow_);
   const ShownScreen shown{screen_->data(), retrace_, RetracesShown(rules_.Timing, nextFrame_, frames)};
   ++nextFrame_;
   retrace_ += shown.Retraces;

@@ -2,8 +2,9 @@
 // The screens chunkplay shows for a movie, one after the other, each with the
 // retraces it stays: the viewer's own renderer and play rules on a 320x200
 // buffer, cleared at the start of every pass, with the fast output row
-// carried from pass to pass. The movie is read a frame at a time, so a movie
-// of any length takes one frame and one screen of memory.
+// carried from pass to pass. The movie is read a piece of frames at a time
+// (a quarter of a megabyte, at least one frame), so a movie of any length
+// takes one piece and one screen of memory, and few system calls.
 //
 // A movie without frames shows the cleared, black screen for the repeat
 // delay of each pass.
@@ -50,9 +51,12 @@ class ScreenSequence {
   MovieHeader header_;
   ViewerRules rules_;
   std::unique_ptr<ScreenBuffer> screen_;
-  std::vector<std::uint8_t> frame_;
-  std::uint32_t pass_ = 0;     // passes begun
-  std::size_t nextFrame_ = 0;  // of the current pass
+  std::size_t pieceFrames_;          // frames a piece holds at most
+  std::vector<std::uint8_t> piece_;  // frames read ahead of the one shown
+  std::size_t held_ = 0;             // frames in the piece
+  std::size_t taken_ = 0;            // of them drawn
+  std::uint32_t pass_ = 0;           // passes begun
+  std::size_t nextFrame_ = 0;        // of the current pass
   std::uint8_t fastRow_ = 0;
   std::uint64_t retrace_ = 0;  // when the next screen appears
 };

@@ -48,12 +48,13 @@ std::vector<ViewerScreen> ViewerShows(const std::string& movie, const Arguments&
   return screens;
 }
 
-// The bundled sample, built by frameforge from its first `frames` pictures (it has 32).
+// The bundled sample, built by frameforge from its first `frames` pictures
+// (it has 32; a longer movie starts them again).
 std::string SampleMovie(const ScratchDir& dir, int frames = 32) {
   std::string list;
   for (int i = 0; i < frames; ++i) {
     char name[40];
-    std::snprintf(name, sizeof name, "/samples/ball/ball%02d.pcx", i);
+    std::snprintf(name, sizeof name, "/samples/ball/ball%02d.pcx", i % 32);
     list += std::string(CHUNKMOVIE_SOURCE_DIR) + name + "\n";
   }
   WriteTextFile(dir.Path("ball.dat"), list);
@@ -141,6 +142,8 @@ const AnimationCase AnimationCases[] = {
     // 31 frames: the row redrawn goes on from pass to pass, so the second pass
     // starts on row 3 and the third on row 2, not on row 0.
     {"fast output over passes of 31 frames", {"/F", "/D0"}, {"--fast", "--delay", "0"}, 3, 31},
+    // 150 frames: more than one piece of the movie read at once, and a last piece cut short, in each pass.
+    {"passes of a movie read in pieces", {"/D0"}, {"--delay", "0"}, 2, 150},
 };
 
 // The GIF and the PNG hold every picture the viewer shows, and the viewer's times.
