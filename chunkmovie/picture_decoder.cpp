@@ -1,10 +1,5 @@
 #include "chunkmovie/picture_decoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -40,7 +35,7 @@ std::string KnownKind(const std::string& name) {
   probe.buf = start.data();
   probe.buf_size = static_cast<int>(file.gcount());
   int score = 0;
-  const AVInputFormat* format = av_probe_input_format3(&probe, 1, &score);
+  const AVInputFormat* format = FFmpeg().av_probe_input_format3(&probe, 1, &score);
   if (format == nullptr || score < AVPROBE_SCORE_MAX / 2 || format->long_name == nullptr) return {};
   return format->long_name;
 }
@@ -84,38 +79,38 @@ struct PictureDecoder::Libraries {
   AVFormatContext* Format = nullptr;
   AVCodecContext* Codec = nullptr;
   AVStream* Stream = nullptr;
-  AVPacket* Packet = av_packet_alloc();
+  AVPacket* Packet = FFmpeg().av_packet_alloc();
 
   ~Libraries() {
-    av_packet_free(&Packet);
-    avcodec_free_context(&Codec);
-    avformat_close_input(&Format);
+    FFmpeg().av_packet_free(&Packet);
+    FFmpeg().avcodec_free_context(&Codec);
+    FFmpeg().avformat_close_input(&Format);
   }
 };
 
 PictureDecoder::PictureDecoder(const std::string& name)
     : name_(name), av_(std::make_unique<Libraries>()), pixels_(name) {
-  av_log_set_level(AV_LOG_QUIET);  // the tool says what went wrong in its own words
+  FFmpeg().av_log_set_level(AV_LOG_QUIET);  // the tool says what went wrong in its own words
   if (av_->Packet == nullptr) throw std::bad_alloc();
   if (name.empty()) throw CommandFailure(name, "empty file name");
   // Files only: a playlist or a name like "http://..." reaches no network and nothing but files.
   AVDictionary* settings = nullptr;
-  av_dict_set(&settings, "protocol_whitelist", "file", 0);
+  FFmpeg().av_dict_set(&settings, "protocol_whitelist", "file", 0);
   // A file of that very name is read as itself, though its name reads as a numbered pattern ("a%d.png").
   if (std::error_code ignored; std::filesystem::is_regular_file(name, ignored)) {
-    av_dict_set(&settings, "pattern_type", "none", 0);
+    FFmpeg().av_dict_set(&settings, "pattern_type", "none", 0);
   } else if (NamesANumberedSequence(name)) {
     // A sequence may start at any number (frame0100.png), not only at 0 to 4.
-    av_dict_set(&settings, "start_number_range", "100000", 0);
+    FFmpeg().av_dict_set(&settings, "start_number_range", "100000", 0);
   }
-  const int opened = avformat_open_input(&av_->Format, name.c_str(), nullptr, &settings);
-  av_dict_free(&settings);
+  const int opened = FFmpeg().avformat_open_input(&av_->Format, name.c_str(), nullptr, &settings);
+  FFmpeg().av_dict_free(&settings);
   if (opened < 0) throw CommandFailure(name, OpenFailure(name, opened));
-  if (avformat_find_stream_info(av_->Format, nullptr) < 0) {
+  if (FFmpeg().avformat_find_stream_info(av_->Format, nullptr) < 0) {
     throw CommandFailure(name, "not a picture or video that can be read (no decoder knows it)");
   }
   const AVCodec* codec = nullptr;
-  const int stream = av_find_best_stream(av_->Format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  const int stream = FFmpeg().av_find_best_stream(av_->Format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
   if (stream == AVERROR_STREAM_NOT_FOUND) throw CommandFailure(name, "no video stream (is it an audio file?)");
   if (stream < 0 || codec == nullptr) throw CommandFailure(name, "no decoder for its pictures");
   av_->Stream = av_->Format->streams[stream];
@@ -123,12 +118,12 @@ PictureDecoder::PictureDecoder(const std::string& name)
     if (static_cast<int>(i) != stream) av_->Format->streams[i]->discard = AVDISCARD_ALL;
   }
 
-  av_->Codec = avcodec_alloc_context3(codec);
+  av_->Codec = FFmpeg().avcodec_alloc_context3(codec);
   if (av_->Codec == nullptr) throw std::bad_alloc();
-  avcodec_parameters_to_context(av_->Codec, av_->Stream->codecpar);
+  FFmpeg().avcodec_parameters_to_context(av_->Codec, av_->Stream->codecpar);
   av_->Codec->thread_count = 0;  // as many as the machine has
   av_->Codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-  if (avcodec_open2(av_->Codec, codec, nullptr) < 0) {
+  if (FFmpeg().avcodec_open2(av_->Codec, codec, nullptr) < 0) {
     throw CommandFailure(name, std::string("cannot decode its pictures (") + codec->name + ")");
   }
   const std::int32_t* matrix = StreamMatrix(*av_->Stream);
@@ -168,17 +163,17 @@ void PictureDecoder::SeekTo(double seconds) {
   if (seconds <= 0) return;
   std::int64_t ticks = static_cast<std::int64_t>(seconds / av_q2d(av_->Stream->time_base));
   if (av_->Stream->start_time != AV_NOPTS_VALUE) ticks += av_->Stream->start_time;
-  if (av_seek_frame(av_->Format, av_->Stream->index, ticks, AVSEEK_FLAG_BACKWARD) >= 0) {
-    avcodec_flush_buffers(av_->Codec);
+  if (FFmpeg().av_seek_frame(av_->Format, av_->Stream->index, ticks, AVSEEK_FLAG_BACKWARD) >= 0) {
+    FFmpeg().avcodec_flush_buffers(av_->Codec);
   }
   // A file that cannot seek is read from its start; the pictures before are passed over.
 }
 
-PictureDecoder::Picture::Picture() : frame_(av_frame_alloc()) {
+PictureDecoder::Picture::Picture() : frame_(FFmpeg().av_frame_alloc()) {
   if (frame_ == nullptr) throw std::bad_alloc();
 }
 
-PictureDecoder::Picture::~Picture() { av_frame_free(&frame_); }
+PictureDecoder::Picture::~Picture() { FFmpeg().av_frame_free(&frame_); }
 
 PictureDecoder::Picture::Picture(Picture&& other) noexcept
     : frame_(std::exchange(other.frame_, nullptr)), time_(other.time_), shownFor_(other.shownFor_) {}
@@ -191,7 +186,7 @@ PictureDecoder::Picture& PictureDecoder::Picture::operator=(Picture&& other) noe
 }
 
 bool PictureDecoder::ReceivePicture(Picture& picture) {
-  const int received = avcodec_receive_frame(av_->Codec, picture.frame_);
+  const int received = FFmpeg().avcodec_receive_frame(av_->Codec, picture.frame_);
   if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return false;
   if (received < 0) {
     ++damaged_;  // passed over, as players do
@@ -217,22 +212,22 @@ bool PictureDecoder::ReceivePicture(Picture& picture) {
 }
 
 bool PictureDecoder::Next(Picture& picture) {
-  av_frame_unref(picture.frame_);
+  FFmpeg().av_frame_unref(picture.frame_);
   for (;;) {
     if (ReceivePicture(picture)) return true;
     if (draining_) return false;
-    const int read = av_read_frame(av_->Format, av_->Packet);
+    const int read = FFmpeg().av_read_frame(av_->Format, av_->Packet);
     if (read < 0) {
-      avcodec_send_packet(av_->Codec, nullptr);  // the end: the decoder gives what it holds
+      FFmpeg().avcodec_send_packet(av_->Codec, nullptr);  // the end: the decoder gives what it holds
       draining_ = true;
       continue;
     }
     if (av_->Packet->stream_index == av_->Stream->index) {
       // A damaged packet is passed over, as players do, and counted.
-      const int sent = avcodec_send_packet(av_->Codec, av_->Packet);
+      const int sent = FFmpeg().avcodec_send_packet(av_->Codec, av_->Packet);
       if (sent < 0 && sent != AVERROR(EAGAIN)) ++damaged_;
     }
-    av_packet_unref(av_->Packet);
+    FFmpeg().av_packet_unref(av_->Packet);
   }
 }
 
@@ -242,7 +237,7 @@ PictureOrientation PictureDecoder::WayOf(const AVFrame& frame) const {
 
 PictureShape PictureDecoder::Shape(const Picture& picture) const {
   AVFrame* frame = picture.frame_;
-  const AVRational aspect = av_guess_sample_aspect_ratio(av_->Format, av_->Stream, frame);
+  const AVRational aspect = FFmpeg().av_guess_sample_aspect_ratio(av_->Format, av_->Stream, frame);
   const double pixelAspect = aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1.0;
   if (WayOf(*frame).Turns % 2 == 1) return {frame->height, frame->width, 1 / pixelAspect};  // on its side
   return {frame->width, frame->height, pixelAspect};

@@ -1,25 +1,21 @@
 #include "chunkmovie/picture_orientation.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/display.h>
-}
-
 #include <algorithm>
 #include <cmath>
 
+#include "chunkmovie/ffmpeg_library.h"
+
 const std::int32_t* StreamMatrix(const AVStream& stream) {
 #if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 29, 100)
-  const AVPacketSideData* side = av_packet_side_data_get(
+  const AVPacketSideData* side = FFmpeg().av_packet_side_data_get(
       stream.codecpar->coded_side_data, stream.codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
   const auto* matrix = side != nullptr && side->size >= 9 * sizeof(std::int32_t)
                            ? reinterpret_cast<const std::int32_t*>(side->data)
                            : nullptr;
 #else
   std::size_t size = 0;
-  const auto* matrix =
-      reinterpret_cast<const std::int32_t*>(av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
+  const auto* matrix = reinterpret_cast<const std::int32_t*>(
+      FFmpeg().av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
   if (size < 9 * sizeof(std::int32_t)) matrix = nullptr;
 #endif
   return matrix;
@@ -27,7 +23,7 @@ const std::int32_t* StreamMatrix(const AVStream& stream) {
 
 // A picture's own display matrix, as a JPEG's EXIF orientation gives it, if it has one.
 const std::int32_t* PictureMatrix(const AVFrame& frame) {
-  const AVFrameSideData* side = av_frame_get_side_data(&frame, AV_FRAME_DATA_DISPLAYMATRIX);
+  const AVFrameSideData* side = FFmpeg().av_frame_get_side_data(&frame, AV_FRAME_DATA_DISPLAYMATRIX);
   return side != nullptr && side->size >= 9 * sizeof(std::int32_t) ? reinterpret_cast<const std::int32_t*>(side->data)
                                                                    : nullptr;
 }
@@ -38,7 +34,7 @@ const std::int32_t* PictureMatrix(const AVFrame& frame) {
 // other way round.
 PictureOrientation OrientationOf(const std::int32_t* matrix) {
   if (matrix == nullptr) return {};
-  const double counterclockwise = av_display_rotation_get(matrix);
+  const double counterclockwise = FFmpeg().av_display_rotation_get(matrix);
   if (std::isnan(counterclockwise)) return {};
   const long turns = std::lround(-counterclockwise / 90);
   const double determinant = static_cast<double>(matrix[0]) * matrix[4] - static_cast<double>(matrix[1]) * matrix[3];

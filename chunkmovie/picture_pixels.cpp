@@ -1,16 +1,10 @@
 #include "chunkmovie/picture_pixels.h"
 
-extern "C" {
-#include <libavutil/csp.h>
-#include <libavutil/frame.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 #include <utility>
 
 #include "chunkmovie/command_failure.h"
+#include "chunkmovie/ffmpeg_library.h"
 
 namespace {
 
@@ -58,11 +52,11 @@ AVColorSpace Matrix(const AVFrame& frame) {
 
 }  // namespace
 
-PicturePixels::~PicturePixels() { sws_freeContext(scaler_); }
+PicturePixels::~PicturePixels() { FFmpeg().sws_freeContext(scaler_); }
 
 const YCbCrTable& PicturePixels::YCbCrFor(int matrix, bool full) {
   if (ycbcr_.Light.empty() || matrix != ycbcrMatrix_ || full != ycbcrFull_) {
-    const AVLumaCoefficients& weights = *av_csp_luma_coeffs_from_avcsp(static_cast<AVColorSpace>(matrix));
+    const AVLumaCoefficients& weights = *FFmpeg().av_csp_luma_coeffs_from_avcsp(static_cast<AVColorSpace>(matrix));
     ycbcr_ = MakeYCbCrTable(av_q2d(weights.cr), av_q2d(weights.cb), !full);
     ycbcrMatrix_ = matrix;
     ycbcrFull_ = full;
@@ -76,7 +70,7 @@ PictureLight PicturePixels::Read(const AVFrame& frame, PictureOrientation way) {
   light.Width = frame.width;
   light.Height = frame.height;
   const bool full = FullRange(frame);
-  const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(format);
+  const AVPixFmtDescriptor* layout = FFmpeg().av_pix_fmt_desc_get(format);
   if (layout == nullptr) throw CommandFailure(name_, "cannot read the colours of its pictures");
   const bool seeThrough = (layout->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
   const bool turned = way.Turns != 0 || way.UpsideDown;
@@ -117,19 +111,19 @@ PictureLight PicturePixels::Read(const AVFrame& frame, PictureOrientation way) {
   const bool grey = IsGrey(*layout);
   const AVPixelFormat target =
       grey ? (seeThrough ? AV_PIX_FMT_YA8 : AV_PIX_FMT_GRAY8) : (seeThrough ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24);
-  scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, format, frame.width, frame.height, target,
-                                 SWS_POINT, nullptr, nullptr, nullptr);
+  scaler_ = FFmpeg().sws_getCachedContext(scaler_, frame.width, frame.height, format, frame.width, frame.height, target,
+                                          SWS_POINT, nullptr, nullptr, nullptr);
   if (scaler_ == nullptr) throw CommandFailure(name_, "cannot read the colours of its pictures");
-  const int* fromYCbCr = sws_getCoefficients(Matrix(frame));
-  const int* toTarget = sws_getCoefficients(SWS_CS_DEFAULT);
-  sws_setColorspaceDetails(scaler_, fromYCbCr, full ? 1 : 0, toTarget, 1, 0, 1 << 16, 1 << 16);
+  const int* fromYCbCr = FFmpeg().sws_getCoefficients(Matrix(frame));
+  const int* toTarget = FFmpeg().sws_getCoefficients(SWS_CS_DEFAULT);
+  FFmpeg().sws_setColorspaceDetails(scaler_, fromYCbCr, full ? 1 : 0, toTarget, 1, 0, 1 << 16, 1 << 16);
   const int bytes = grey ? 1 : 3;
   const int convertedBytes = bytes + (seeThrough ? 1 : 0);
   const std::size_t stride = (static_cast<std::size_t>(frame.width) * convertedBytes + 63) / 64 * 64;
   converted_.resize(stride * static_cast<std::size_t>(frame.height));
   std::uint8_t* planes[4] = {converted_.data(), nullptr, nullptr, nullptr};
   int strides[4] = {static_cast<int>(stride), 0, 0, 0};
-  sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides);
+  FFmpeg().sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides);
   if (seeThrough) {
     // Shown over black, the level-0 bars' colour, as a viewer on a black page
     // shows it: a transparent pixel is dark whatever colour it hides. Each

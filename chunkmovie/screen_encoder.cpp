@@ -4,12 +4,6 @@
 #include <malloc.h>
 #endif
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-}
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -85,9 +79,9 @@ struct Job {
 };
 
 CodecPtr OpenEncoder(const Job& job, bool globalHeader) {
-  const AVCodec* encoder = avcodec_find_encoder_by_name(job.Row->Encoder);
+  const AVCodec* encoder = FFmpeg().avcodec_find_encoder_by_name(job.Row->Encoder);
   if (encoder == nullptr) job.Fail(std::string("this FFmpeg has no ") + job.Row->Encoder + " encoder");
-  CodecPtr codec(avcodec_alloc_context3(encoder));
+  CodecPtr codec(FFmpeg().avcodec_alloc_context3(encoder));
   if (!codec) throw std::bad_alloc();
   codec->width = job.Settings.Size.Width;
   codec->height = job.Settings.Size.Height;
@@ -99,18 +93,18 @@ CodecPtr OpenEncoder(const Job& job, bool globalHeader) {
   if (job.Row->PixelFormat == AV_PIX_FMT_YUV420P) codec->color_range = AVCOL_RANGE_MPEG;
   if (job.Row->Kind == OutputKind::Mp4) {
     codec->thread_count = job.CodecThreads;
-    av_opt_set(codec->priv_data, "rc-lookahead", VideoLookahead, 0);
+    FFmpeg().av_opt_set(codec->priv_data, "rc-lookahead", VideoLookahead, 0);
   }
   if (job.Row->Kind == OutputKind::WebM) {
     // Constant quality, and fast enough to be waited for.
     codec->bit_rate = 0;
     codec->thread_count = static_cast<int>(WorkerCount(8));
-    av_opt_set(codec->priv_data, "crf", "31", 0);
-    av_opt_set(codec->priv_data, "deadline", "good", 0);
-    av_opt_set(codec->priv_data, "cpu-used", "4", 0);
-    av_opt_set(codec->priv_data, "row-mt", "1", 0);
+    FFmpeg().av_opt_set(codec->priv_data, "crf", "31", 0);
+    FFmpeg().av_opt_set(codec->priv_data, "deadline", "good", 0);
+    FFmpeg().av_opt_set(codec->priv_data, "cpu-used", "4", 0);
+    FFmpeg().av_opt_set(codec->priv_data, "row-mt", "1", 0);
   }
-  const int opened = avcodec_open2(codec.get(), encoder, nullptr);
+  const int opened = FFmpeg().avcodec_open2(codec.get(), encoder, nullptr);
   if (opened < 0) job.Fail(std::string("cannot start the ") + job.Row->Encoder + " encoder", opened);
   return codec;
 }
@@ -119,16 +113,16 @@ CodecPtr OpenEncoder(const Job& job, bool globalHeader) {
 class Muxer {
  public:
   Muxer(const std::string& path, const Job& job) : job_(job) {
-    const int made = avformat_alloc_output_context2(&format_, nullptr, job.Row->Muxer, path.c_str());
+    const int made = FFmpeg().avformat_alloc_output_context2(&format_, nullptr, job.Row->Muxer, path.c_str());
     if (made < 0) job.Fail("cannot make the file", made);
   }
   ~Muxer() {
     // A run that failed after the header: the trailer lets the muxer let go of
     // what it holds (the GIF muxer keeps the last picture back); the file is
     // removed after, so what it writes does not matter.
-    if (started_ && !finished_) av_write_trailer(format_);
-    if (format_->pb != nullptr) avio_closep(&format_->pb);
-    avformat_free_context(format_);
+    if (started_ && !finished_) FFmpeg().av_write_trailer(format_);
+    if (format_->pb != nullptr) FFmpeg().avio_closep(&format_->pb);
+    FFmpeg().avformat_free_context(format_);
   }
   Muxer(const Muxer&) = delete;
   Muxer& operator=(const Muxer&) = delete;
@@ -136,33 +130,33 @@ class Muxer {
   bool WantsGlobalHeader() const { return (format_->oformat->flags & AVFMT_GLOBALHEADER) != 0; }
 
   void Start(const std::string& path, const AVCodecContext& codec) {
-    stream_ = avformat_new_stream(format_, nullptr);
+    stream_ = FFmpeg().avformat_new_stream(format_, nullptr);
     if (stream_ == nullptr) throw std::bad_alloc();
-    int result = avcodec_parameters_from_context(stream_->codecpar, &codec);
+    int result = FFmpeg().avcodec_parameters_from_context(stream_->codecpar, &codec);
     if (result < 0) job_.Fail("cannot describe the stream", result);
     stream_->time_base = codec.time_base;
     // A WebM block carries no length of its own here: a reader takes the
     // track's default, one retrace, and the closing picture ends the stream on time.
     if (job_.Row->Kind == OutputKind::WebM) stream_->avg_frame_rate = av_inv_q(RetraceTime);
-    result = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE);
+    result = FFmpeg().avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (result < 0) job_.Fail("cannot write", result);
     AVDictionary* options = nullptr;
     const bool loop = job_.Settings.LoopForever;
     switch (job_.Row->Kind) {
       case OutputKind::Gif:
-        av_dict_set(&options, "loop", loop ? "0" : "-1", 0);
+        FFmpeg().av_dict_set(&options, "loop", loop ? "0" : "-1", 0);
         break;
       case OutputKind::Png:
-        av_dict_set(&options, "plays", loop ? "0" : "1", 0);
+        FFmpeg().av_dict_set(&options, "plays", loop ? "0" : "1", 0);
         break;
       case OutputKind::Mp4:
-        av_dict_set(&options, "movflags", "+faststart", 0);  // plays on a web page before it has all arrived
+        FFmpeg().av_dict_set(&options, "movflags", "+faststart", 0);  // plays on a web page before it has all arrived
         break;
       case OutputKind::WebM:
         break;
     }
-    result = avformat_write_header(format_, &options);
-    av_dict_free(&options);
+    result = FFmpeg().avformat_write_header(format_, &options);
+    FFmpeg().av_dict_free(&options);
     if (result < 0) job_.Fail("cannot write", result);
     started_ = true;
     from_ = codec.time_base;
@@ -170,24 +164,24 @@ class Muxer {
 
   void Write(AVPacket& packet) {
     packet.stream_index = stream_->index;
-    av_packet_rescale_ts(&packet, from_, stream_->time_base);
-    const int result = av_interleaved_write_frame(format_, &packet);
+    FFmpeg().av_packet_rescale_ts(&packet, from_, stream_->time_base);
+    const int result = FFmpeg().av_interleaved_write_frame(format_, &packet);
     if (result < 0) job_.Fail("cannot write", result);
   }
 
   // The last picture's time is not told by a picture after it; the GIF and PNG muxers take it as an option.
   void Finish(std::int64_t lastDuration) {
     if (job_.Row->Kind == OutputKind::Gif) {
-      av_opt_set_int(format_->priv_data, "final_delay", lastDuration, 0);
+      FFmpeg().av_opt_set_int(format_->priv_data, "final_delay", lastDuration, 0);
     } else if (job_.Row->Kind == OutputKind::Png) {
       AVRational seconds;
-      av_reduce(&seconds.num, &seconds.den, lastDuration * RetraceTime.num, RetraceTime.den, 65535);
-      av_opt_set_q(format_->priv_data, "final_delay", seconds, 0);
+      FFmpeg().av_reduce(&seconds.num, &seconds.den, lastDuration * RetraceTime.num, RetraceTime.den, 65535);
+      FFmpeg().av_opt_set_q(format_->priv_data, "final_delay", seconds, 0);
     }
     finished_ = true;
-    int result = av_write_trailer(format_);
+    int result = FFmpeg().av_write_trailer(format_);
     if (result < 0) job_.Fail("cannot write", result);
-    result = avio_closep(&format_->pb);
+    result = FFmpeg().avio_closep(&format_->pb);
     if (result < 0) job_.Fail("cannot write", result);
   }
 
@@ -205,21 +199,22 @@ class Muxer {
 // neutral.
 class FrameFiller {
  public:
-  FrameFiller(const Job& job, const SharpScaler& scaler) : job_(job), scaler_(scaler), frame_(av_frame_alloc()) {
+  FrameFiller(const Job& job, const SharpScaler& scaler)
+      : job_(job), scaler_(scaler), frame_(FFmpeg().av_frame_alloc()) {
     if (!frame_) throw std::bad_alloc();
     const PictureSize size = job.Settings.Size;
     frame_->format = job.Row->PixelFormat;
     frame_->width = size.Width;
     frame_->height = size.Height;
     if (job.Row->PixelFormat == AV_PIX_FMT_YUV420P) frame_->color_range = AVCOL_RANGE_MPEG;
-    const int result = av_frame_get_buffer(frame_.get(), 0);
+    const int result = FFmpeg().av_frame_get_buffer(frame_.get(), 0);
     if (result < 0) job.Fail("no memory for a picture", result);
     for (int level = 0; level < 256; ++level)
       studioLuma_[level] = static_cast<std::uint8_t>(16 + (level * 219 + 127) / 255);
   }
 
   AVFrame* Fill(const std::uint8_t* screen, std::int64_t pts) {
-    const int result = av_frame_make_writable(frame_.get());
+    const int result = FFmpeg().av_frame_make_writable(frame_.get());
     if (result < 0) job_.Fail("no memory for a picture", result);
     scaler_.Scale(screen, frame_->data[0], frame_->linesize[0]);
     if (job_.Row->PixelFormat == AV_PIX_FMT_YUV420P) {
@@ -250,7 +245,7 @@ class FrameFiller {
 class PictureCoder {
  public:
   PictureCoder(const Job& job, const SharpScaler& scaler, bool globalHeader)
-      : job_(job), codec_(OpenEncoder(job, globalHeader)), filler_(job, scaler), packet_(av_packet_alloc()) {
+      : job_(job), codec_(OpenEncoder(job, globalHeader)), filler_(job, scaler), packet_(FFmpeg().av_packet_alloc()) {
     if (!packet_) throw std::bad_alloc();
   }
   const AVCodecContext& Codec() const { return *codec_; }
@@ -258,14 +253,14 @@ class PictureCoder {
   template <typename Take>
   void Send(const std::uint8_t* screen, std::int64_t pts, std::int64_t duration, Take take) {
     durations_[pts] = duration;
-    const int result = avcodec_send_frame(codec_.get(), filler_.Fill(screen, pts));
+    const int result = FFmpeg().avcodec_send_frame(codec_.get(), filler_.Fill(screen, pts));
     if (result < 0) job_.Fail("cannot encode", result);
     Drain(take);
   }
 
   template <typename Take>
   void Flush(Take take) {
-    const int result = avcodec_send_frame(codec_.get(), nullptr);
+    const int result = FFmpeg().avcodec_send_frame(codec_.get(), nullptr);
     if (result < 0) job_.Fail("cannot encode", result);
     Drain(take);
   }
@@ -274,7 +269,7 @@ class PictureCoder {
   template <typename Take>
   void Drain(Take take) {
     for (;;) {
-      const int result = avcodec_receive_packet(codec_.get(), packet_.get());
+      const int result = FFmpeg().avcodec_receive_packet(codec_.get(), packet_.get());
       if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
       if (result < 0) job_.Fail("cannot encode", result);
       const auto duration = durations_.find(packet_->pts);
@@ -283,7 +278,7 @@ class PictureCoder {
         durations_.erase(duration);
       }
       take(*packet_);
-      av_packet_unref(packet_.get());
+      FFmpeg().av_packet_unref(packet_.get());
     }
   }
 
@@ -327,7 +322,7 @@ CodedRun CodeRun(const Job& job, const SharpScaler& scaler, bool globalHeader, c
   const AVCodecContext& codec = coder.Codec();
   coded.StreamHeader.assign(codec.extradata, codec.extradata + codec.extradata_size);
   const auto keep = [&](AVPacket& packet) {
-    PacketPtr copy(av_packet_clone(&packet));
+    PacketPtr copy(FFmpeg().av_packet_clone(&packet));
     if (!copy) throw std::bad_alloc();
     coded.Packets.push_back(std::move(copy));
   };
@@ -413,7 +408,7 @@ class ScreenEncoder::Impl {
 
   // A retrace count in the coded time base: exact for retraces, to the nearest hundredth for a GIF.
   std::int64_t Timestamp(std::uint64_t retraces) const {
-    return av_rescale_q(static_cast<std::int64_t>(retraces), RetraceTime, job_.Row->TimeBase);
+    return FFmpeg().av_rescale_q(static_cast<std::int64_t>(retraces), RetraceTime, job_.Row->TimeBase);
   }
 
   void StartRun() {
@@ -487,7 +482,7 @@ std::optional<OutputKind> OutputKindOf(std::string_view name) {
 
 ScreenEncoder::ScreenEncoder(const std::string& path, const std::string& shownName, OutputKind kind,
                              const EncoderSettings& settings) {
-  av_log_set_level(AV_LOG_QUIET);  // the libraries' failures come back as codes and are reported as ours
+  FFmpeg().av_log_set_level(AV_LOG_QUIET);  // the libraries' failures come back as codes and are reported as ours
   impl_ = std::make_unique<Impl>(path, Job{&RowOf(kind), settings, shownName});
 }
 

@@ -31,6 +31,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
+# chunkmovie loads FFmpeg's libraries when it first decodes or encodes a
+# picture, unseen by dpkg-shlibdeps, and needs them for that: required.
+if(TARGET chunkmovie)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CHUNKMOVIE_FFMPEG_PACKAGES}")
+endif()
 # Compressed manual pages, a copyright file and a changelog, in the package only.
 set(CPACK_CHUNKMOVIE_COPYRIGHT ${CMAKE_CURRENT_LIST_DIR}/debian/copyright)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/finish_package.cmake)

@@ -5,6 +5,7 @@
 # and a changelog of its version in usr/share/doc/chunkmovie/; it depends on
 # what the programs link (the C and C++ run-time libraries), only
 # recommends SDL2, which the window backend loads when a window opens,
+# requires FFmpeg's libraries, which chunkmovie loads when it codes a picture,
 # carries chunkmovie.h with its pkg-config and CMake files, describes
 # itself in lines of at most 80 characters, states the MIT licence and
 # passes lintian without an error.
@@ -27,6 +28,11 @@ failed=0
 grep -q "libc6" <<<"$depends" || { echo "Depends lacks the C library"; failed=1; }
 grep -q "libstdc++6" <<<"$depends" || { echo "Depends lacks the C++ library"; failed=1; }
 grep -qi "sdl" <<<"$depends" && { echo "SDL2 must not be required"; failed=1; }
+if [ -x "$build/bin/chunkmovie" ]; then
+  for library in libavcodec libavformat libswscale libavutil; do
+    grep -q "$library[0-9]" <<<"$depends" || { echo "Depends lacks $library, which chunkmovie loads"; failed=1; }
+  done
+fi
 grep -q "libsdl2" <<<"$recommends" || { echo "SDL2 is not recommended"; failed=1; }
 long=$(dpkg-deb -f "$deb" Description | awk 'length > 80')
 [ -z "$long" ] || { echo "description lines longer than 80 characters: $long"; failed=1; }

@@ -228,4 +228,45 @@ TEST(ChunkmovieProgram, AFailedWriteIsAnErrorAndLeavesNoFile) {
   EXPECT_EQ(ShellCode("(sleep 0.2; exec " + program + " info " + Quoted(movie) + ") | true; exit ${PIPESTATUS[0]}"), 0);
 }
 
+// FFmpeg's libraries are loaded only by commands that decode or encode
+// pictures: the loader's own account of each run (LD_DEBUG) names them for
+// an import and never for help, version, info of chunk movies and pictures,
+// or unpack.
+TEST(ChunkmovieProgram, OnlyCommandsThatCodePicturesLoadFFmpeg) {
+  ScratchDir dir;
+  const std::string program = Quoted(CHUNKMOVIE_BINARY_DIR "/bin/chunkmovie");
+  const std::string movie = dir.Path("m.cmv");
+  WriteFile(movie, MovieBytes(2, 80, 50, {Bytes(4000, 3), Bytes(4000, 9)}));
+  ASSERT_TRUE(RunShell(Quoted(CHUNKMOVIE_BINARY_DIR "/bin/deltapress") + " " + Quoted(movie) + " " +
+                       Quoted(dir.Path("m.pmv")) + " >/dev/null"));
+  const std::string picture = dir.Path("p.pcx");
+  WriteFile(picture, PcxFileBytes(PlainPcx(FilledPixels(80, 50, 7), 80, 50)));
+  const std::string loads = dir.Path("loads.txt");
+  const auto loadsFFmpeg = [&](const std::string& arguments) {
+    EXPECT_EQ(ShellCode("LD_DEBUG=libs LD_DEBUG_OUTPUT=" + Quoted(loads) + " " + program + " " + arguments), 0)
+        << arguments;
+    std::string account;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Root())) {
+      if (entry.path().filename().string().rfind("loads.txt.", 0) == 0) {
+        const Bytes text = ReadFile(entry.path().string());
+        account.append(text.begin(), text.end());
+        std::filesystem::remove(entry.path());
+      }
+    }
+    EXPECT_FALSE(account.empty()) << "the loader wrote no account of " << arguments;
+    return account.find("libavcodec") != std::string::npos;
+  };
+  EXPECT_TRUE(loadsFFmpeg("import " + Quoted(picture) + " -q -o " + Quoted(dir.Path("p.cmv"))));
+  const std::string withoutPictures[] = {
+      "--help",
+      "--version",
+      "import --help",
+      "info " + Quoted(movie),
+      "info " + Quoted(dir.Path("m.pmv")) + " --size 80x50",
+      "info " + Quoted(picture),
+      "unpack " + Quoted(dir.Path("m.pmv")) + " --size 80x50 -o " + Quoted(dir.Path("u.cmv")),
+  };
+  for (const std::string& arguments : withoutPictures) EXPECT_FALSE(loadsFFmpeg(arguments)) << arguments;
+}
+
 }  // namespace
