@@ -111,7 +111,7 @@ def source_screen(path):
 
 def screen_of(binary, picture, arguments, stem):
     movie, shot = stem + ".cmv", stem + ".png"
-    subprocess.run([binary, "import", "-q", picture, "-o", movie, *arguments], check=True)
+    subprocess.run([binary, "import", "-q", picture, "--hold", "0", "-o", movie, *arguments], check=True)
     subprocess.run([binary, "export", "-q", movie, "--scale", "1", "-o", shot], check=True)
     screen = np.asarray(Image.open(shot).convert("L"), float) / 255  # black and white: light 0 and 1
     os.remove(movie)

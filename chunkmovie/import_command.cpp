@@ -29,7 +29,9 @@ constexpr std::array ImportOptions = {
     OptionSpec{"fit", 0, "MODE", "fit: whole picture, level-0 bars (default); fill: cropped; stretch"},
     OptionSpec{"rate", 'r', "FPS", "frames taken a second of video (default 35.043, the viewer's pace)"},
     OptionSpec{"start", 0, "TIME", "start this far into each video, seconds or [h:]m:s (default 0)"},
-    OptionSpec{"duration", 't', "TIME", "take this much of each video (default all)"},
+    OptionSpec{"duration", 't', "TIME",
+               "take this much of each video (default all); without --hold, hold stills so long"},
+    OptionSpec{"hold", 0, "TIME", "show each still picture this long (default 3 s; 0: one frame)"},
     OptionSpec{"frames", 'n', "N", "at most N frames in all (default all, at most 65535)"},
     OptionSpec{"look", 0, "LOOK",
                "scene: a curve fitted to each scene that keeps its shadows (default); linear: light as it is"},
@@ -46,7 +48,8 @@ constexpr std::array ImportOptions = {
 constexpr std::array ImportExamples = {
     HelpExample{"chunkmovie import clip.mp4 -o clip.cmv", "a video at the viewer's pace, fitted into 80x50"},
     HelpExample{"chunkmovie import title.png frame%04d.png -o intro.cmv --fit fill",
-                "a still picture, then a numbered sequence, one frame a picture, filling the screen"},
+                "a still picture for 3 s, then a numbered sequence, one frame a picture, filling the screen"},
+    HelpExample{"chunkmovie import a.jpg b.jpg c.jpg --hold 5 -o show.cmv", "a slideshow of three photos, 5 s each"},
     HelpExample{"chunkmovie import party.gif -o party.cmv --size 40x25 --start 1.5 -t 10 --dither ordered",
                 "ten seconds of an animated GIF from 1.5 s on, at quarter size, dithered"},
 };
@@ -74,7 +77,7 @@ struct ImportSettings {
   std::string Output;
   FrameSize Size{ShownColumns, ShownRows};
   FitMode Fit = FitMode::Fit;
-  FrameTiming Timing{DefaultFrameRate, 0, std::nullopt, std::nullopt};
+  FrameTiming Timing{DefaultFrameRate, 0, std::nullopt, std::nullopt, std::nullopt};
   Look Chosen = Look::Scene;
   LevelCurve Curve;
   bool AutoLevels = false;
@@ -100,6 +103,7 @@ ImportSettings ReadSettings(const SubcommandLine& line) {
       throw UsageFailure("option '--duration' takes a time above 0, not '" + *text + "'");
     }
   }
+  if (auto text = options.Value("hold")) settings.Timing.Hold = ParseSeconds("hold", *text);
   if (options.Has("frames")) settings.Timing.Frames = NumberOption(options, "frames", 1, MaxMovieFrames, 1);
   if (auto text = options.Value("levels")) settings.AutoLevels = ParseChoice("levels", *text, LevelRangeNames) == 1;
   if (auto text = options.Value("gamma")) settings.Curve.Gamma = ParsePositive("gamma", *text, MostGamma);

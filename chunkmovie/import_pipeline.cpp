@@ -74,12 +74,25 @@ class FrameCounter {
   throw CommandFailure(input, "holds no picture that can be decoded (is it cut short or damaged?)");
 }
 
-void ImportStills(const std::string& input, PictureDecoder& decoder, FrameMaker& maker, FrameCounter& counter) {
+// The frames a still picture is held for: at least one.
+std::uint64_t HoldFrames(const FrameTiming& timing) {
+  const double seconds = timing.Hold.value_or(timing.Duration.value_or(DefaultHold));
+  constexpr double Plenty = 1e12;  // far beyond a movie's frames, and exact in a double
+  return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::min(std::round(seconds * timing.Rate), Plenty)));
+}
+
+// A still picture that stands alone, not one of a numbered sequence.
+bool IsStandingStill(const PictureDecoder& decoder) { return decoder.IsStill() && !decoder.IsSequence(); }
+
+// Each picture shown for `frames` frames.
+void ImportStills(const std::string& input, PictureDecoder& decoder, std::uint64_t frames, FrameMaker& maker,
+                  FrameCounter& counter) {
   PictureDecoder::Picture picture;
   std::uint64_t pictures = 0;
   while (!counter.Full() && decoder.Next(picture)) {
     ++pictures;
-    counter.Emit(input, maker.Make(decoder, picture));
+    const ImportFrame made = maker.Make(decoder, picture);
+    for (std::uint64_t frame = 0; frame < frames && !counter.Full(); ++frame) counter.Emit(input, made);
   }
   if (pictures == 0 && !counter.Full()) NoPictureIn(input);
 }
@@ -124,8 +137,9 @@ void ImportVideo(const std::string& input, PictureDecoder& decoder, const FrameT
     NoPictureIn(input);
   }
   if (pictures == 1 && !counter.Full()) {
-    // A file of one picture (a GIF that does not move) is a still picture: one frame.
-    counter.Emit(input, maker.Make(decoder, held));
+    // A file of one picture (a GIF that does not move) is a still picture, held as one.
+    const ImportFrame made = maker.Make(decoder, held);
+    for (std::uint64_t frame = HoldFrames(timing); frame > 0 && !counter.Full(); --frame) counter.Emit(input, made);
   } else if (pictures > 1) {
     // The last picture lasts its own time (a frame's time when the file does not say).
     const double lastEnd = held.Time() + (held.ShownFor() > 0 ? held.ShownFor() : 1 / timing.Rate);
@@ -164,7 +178,8 @@ void RefuseStartPastTheEnd(const std::string& input, const PictureDecoder& decod
 
 // Frames the inputs are expected to give, for the progress bar; nothing when one cannot tell.
 std::optional<std::uint64_t> ExpectedFrames(PictureDecoder& decoder, const FrameTiming& timing) {
-  if (decoder.IsStill()) return decoder.PictureCount();
+  if (decoder.IsSequence()) return decoder.PictureCount();
+  if (decoder.IsStill()) return HoldFrames(timing);
   const std::optional<double> length = decoder.Duration();
   if (!length) return std::nullopt;
   double seconds = std::max(0.0, *length - timing.Start);
@@ -192,8 +207,13 @@ std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize siz
   // the first stays open for the work.
   std::optional<std::uint64_t> expected = 0;
   std::unique_ptr<PictureDecoder> first;
+  bool anyStill = false;
   for (const std::string& input : inputs) {
     auto decoder = std::make_unique<PictureDecoder>(input);
+    if (IsStandingStill(*decoder) && timing.Start > 0) {
+      throw CommandFailure(input, "a still picture has no time for --start to go into (--hold sets how long it shows)");
+    }
+    anyStill |= IsStandingStill(*decoder);
     RefuseStartPastTheEnd(input, *decoder, timing);
     const std::optional<std::uint64_t> frames = ExpectedFrames(*decoder, timing);
     expected = expected && frames ? std::optional(*expected + *frames) : std::nullopt;
@@ -202,6 +222,9 @@ std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize siz
   }
   if (expected && timing.Frames) expected = std::min(*expected, *timing.Frames);
   progress.SetTotal(expected);
+  if (timing.Hold && !anyStill) {
+    warnings.push_back("--hold: no input is a still picture (a numbered sequence gives one frame a picture)");
+  }
 
   FrameMaker maker(size, fit);
   FrameCounter counter(timing, progress, sink);
@@ -210,7 +233,7 @@ std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize siz
     const std::size_t warned = warnings.size();
     counter.BeginInput();
     if (decoder->IsStill()) {
-      ImportStills(input, *decoder, maker, counter);
+      ImportStills(input, *decoder, decoder->IsSequence() ? 1 : HoldFrames(timing), maker, counter);
     } else {
       ImportVideo(input, *decoder, timing, maker, counter, warnings);
     }

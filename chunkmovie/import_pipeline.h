@@ -1,7 +1,8 @@
 #pragma once
 // The road of import from input files to frames: each input is decoded in
-// turn; a still picture (or each picture of a numbered sequence) gives one
-// frame; a video or an animated picture gives a frame every 1/rate seconds
+// turn; a still picture is held for frames of --hold seconds (of --duration
+// when only that is given; 3 s by default, 0 for one frame); each picture of
+// a numbered sequence gives one frame; a video or an animated picture gives a frame every 1/rate seconds
 // from --start for --duration, each the picture on show at that moment.
 // Pictures no frame needs are decoded but never converted. Every frame
 // reaches the sink as its chunks' mean linear luminance, with its placement.
@@ -21,7 +22,11 @@ struct FrameTiming {
   double Start = 0;                     // seconds into each video
   std::optional<double> Duration;       // seconds of each video
   std::optional<std::uint64_t> Frames;  // frames of the whole movie
+  std::optional<double> Hold;           // seconds each still picture shows, as --hold gave it
 };
+
+// A still picture shows this long when neither --hold nor --duration says.
+inline constexpr double DefaultHold = 3;
 
 struct ImportFrame {
   const float* Means;  // Placement.Columns x Placement.Rows, row after row
@@ -34,9 +39,11 @@ using FrameSink = std::function<void(const ImportFrame& frame)>;
 inline constexpr std::uint64_t MaxMovieFrames = 65535;  // the header's 16-bit count
 
 // Runs every input through the sink; returns the number of frames. Throws
-// CommandFailure for an input that cannot be read or a movie of too many
-// frames; adds to warnings, each starting with the input's name, what a
-// user should know of an input that was read (a video that ends early).
+// CommandFailure for an input that cannot be read, a still picture given a
+// --start or a movie of too many frames; adds to warnings, each starting
+// with the input's name or the option, what a user should know of an input
+// that was read (a video that ends early) or of an option that found no
+// input to act on.
 std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize size, FitMode fit,
                            const FrameTiming& timing, ProgressBar& progress, const FrameSink& sink,
                            std::vector<std::string>& warnings);

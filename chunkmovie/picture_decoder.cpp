@@ -102,6 +102,7 @@ PictureDecoder::PictureDecoder(const std::string& name)
   } else if (NamesANumberedSequence(name)) {
     // A sequence may start at any number (frame0100.png), not only at 0 to 4.
     FFmpeg().av_dict_set(&settings, "start_number_range", "100000", 0);
+    sequence_ = true;
   }
   const int opened = FFmpeg().avformat_open_input(&av_->Format, name.c_str(), nullptr, &settings);
   FFmpeg().av_dict_free(&settings);

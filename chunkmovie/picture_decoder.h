@@ -29,6 +29,8 @@ class PictureDecoder {
   // Still pictures and numbered sequences give one frame a picture; a
   // video or an animated picture gives frames at the movie's rate.
   bool IsStill() const { return still_; }
+  // A numbered sequence ("f%04d.png"), not a single picture.
+  bool IsSequence() const { return still_ && sequence_; }
   // Seconds the video lasts, when the file says.
   std::optional<double> Duration() const;
   // Seconds the video stream itself says it lasts (not the file, whose other streams may last longer).
@@ -74,6 +76,7 @@ class PictureDecoder {
   std::string name_;
   std::unique_ptr<Libraries> av_;
   bool still_ = false;
+  bool sequence_ = false;
   bool draining_ = false;
   std::uint64_t damaged_ = 0;
   bool streamMatrix_ = false;     // the stream says how to turn its pictures, whatever they say

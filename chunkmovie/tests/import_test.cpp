@@ -131,12 +131,19 @@ TEST_F(Import, SizesAndFrameCounts) {
       {{In("clip.mp4"), "--frames", "5"}, 80, 50, 5},
       {{In("clip.mp4"), "--size", "40x25"}, 40, 25, 71},
       {{In("clip.mp4"), "-s", "255x255", "-n", "2"}, 255, 255, 2},
-      {{In("anim.gif")}, 80, 50, 36},  // an animated picture is timed like a video
-      {{In("seq%d.png")}, 80, 50, 3},  // a numbered sequence: one frame a picture
-      {{In("odd%d.png")}, 80, 50, 1},  // a file of that very name is that file
+      {{In("anim.gif")}, 80, 50, 36},    // an animated picture is timed like a video
+      {{In("seq%d.png")}, 80, 50, 3},    // a numbered sequence: one frame a picture
+      {{In("odd%d.png")}, 80, 50, 105},  // a file of that very name is that file, a still picture
       {{In("late%04d.png")}, 80, 50, 2},
-      {{In("rose.png"), In("seq%d.png"), In("clip.mp4"), "-r", "10"}, 80, 50, 1 + 3 + 20},
-      {{In("rose.png"), In("rose.png"), "--rate", "1"}, 80, 50, 2},  // stills whatever the rate
+      // A still picture is held 3 s by default, in frames of the movie's rate; --hold 0 is one frame.
+      {{In("rose.png"), In("seq%d.png"), In("clip.mp4"), "-r", "10"}, 80, 50, 30 + 3 + 20},
+      {{In("rose.png")}, 80, 50, 105},  // 3 s at the viewer's pace, 35.043 frames a second
+      {{In("rose.png"), In("square.png"), In("photo.jpg"), "--hold", "0.5"}, 80, 50, 3 * 18},  // a slideshow
+      {{In("rose.png"), In("rose.png"), "--hold", "0"}, 80, 50, 2},
+      {{In("rose.png"), "-t", "2"}, 80, 50, 70},  // without --hold, -t holds a still
+      {{In("rose.png"), In("clip.mp4"), "-t", "1", "--hold", "2"}, 80, 50, 70 + 36},  // -t for the video
+      {{In("seq%d.png"), "--hold", "2"}, 80, 50, 3},                                  // a sequence: one frame a picture
+      {{In("rose.png"), "--hold", "1", "--frames", "10"}, 80, 50, 10},
   };
   for (const auto& c : cases) {
     const Movie movie = Imported(c.Given);
@@ -160,7 +167,7 @@ TEST_F(Import, EveryKindOfFileIsReadWithItsFramesAndLevels) {
       {"halves.jpg", 1}, {"halves.bmp", 1},   {"halves.pcx", 1},  {"halves.png", 1},
   };
   for (const auto& c : cases) {
-    const Movie movie = Imported({In(c.Name), "--look", "linear"});
+    const Movie movie = Imported({In(c.Name), "--look", "linear", "--hold", "0"});
     EXPECT_EQ(movie.Columns, 80) << c.Name;
     EXPECT_EQ(movie.Rows, 50) << c.Name;
     ASSERT_EQ(movie.Frames.size(), c.Frames) << c.Name;
@@ -321,7 +328,7 @@ TEST_F(Import, LevelsAreLinearLightNotCodedValues) {
   for (const auto& c : cases) {
     const std::string picture = Out("flat.png");
     ASSERT_TRUE(RunShell("convert -size 16x10 xc:'" + c.Colour + "' " + Quoted(picture)));
-    Arguments given = {picture, "--fit", "stretch", "--look", "linear"};
+    Arguments given = {picture, "--fit", "stretch", "--look", "linear", "--hold", "0"};
     given.insert(given.end(), c.Options.begin(), c.Options.end());
     const Movie movie = Imported(given);
     ASSERT_EQ(movie.Frames.size(), 1u);
@@ -348,10 +355,12 @@ TEST_F(Import, AutoLevelsStretchTheMoviesOwnRange) {
   // Two pictures, dark grey and middle grey: the darker becomes 0, the brighter 15.
   ASSERT_TRUE(RunShell("convert -size 16x10 xc:'rgb(40,40,40)' " + Quoted(Out("dark.png"))));
   ASSERT_TRUE(RunShell("convert -size 16x10 xc:'rgb(120,120,120)' " + Quoted(Out("mid.png"))));
-  const Movie plain = Imported({Out("dark.png"), Out("mid.png"), "--fit", "stretch", "--look", "linear"});
+  const Movie plain =
+      Imported({Out("dark.png"), Out("mid.png"), "--fit", "stretch", "--look", "linear", "--hold", "0"});
   EXPECT_EQ(plain.Frames[0][0], 0);
   EXPECT_EQ(plain.Frames[1][0], 3);
-  const Movie stretched = Imported({Out("dark.png"), Out("mid.png"), "--fit", "stretch", "--levels", "auto"});
+  const Movie stretched =
+      Imported({Out("dark.png"), Out("mid.png"), "--fit", "stretch", "--levels", "auto", "--hold", "0"});
   ASSERT_EQ(stretched.Frames.size(), 2u);
   EXPECT_EQ(stretched.Frames[0], Bytes(4000, 0));
   EXPECT_EQ(stretched.Frames[1], Bytes(4000, 15));
@@ -369,7 +378,7 @@ TEST_F(Import, DitherSpreadsTheLightBetweenNeighbouringLevels) {
   ASSERT_TRUE(RunShell("convert -size 80x50 xc:'rgb(156,156,156)' " + Quoted(Out("flat.png"))));
   const double light = std::pow((156 / 255.0 + 0.055) / 1.055, 2.4);
   for (const std::string dither : {"none", "ordered", "diffusion"}) {
-    const Movie movie = Imported({Out("flat.png"), "--fit", "stretch", "--dither", dither});
+    const Movie movie = Imported({Out("flat.png"), "--fit", "stretch", "--dither", dither, "--hold", "0"});
     ASSERT_EQ(movie.Frames.size(), 1u);
     const Bytes& frame = movie.Frames[0];
     const auto [low, high] = std::minmax_element(frame.begin(), frame.end());
@@ -396,7 +405,7 @@ TEST_F(Import, TransparentPixelsAreDarkWhateverColourTheyHide) {
     int LeftLevel;
   } cases[] = {{"clear.png", 0}, {"clear.gif", 0}, {"veiled.png", 3}};
   for (const auto& c : cases) {
-    const Movie movie = Imported({Out(c.Name), "--fit", "stretch", "--look", "linear"});
+    const Movie movie = Imported({Out(c.Name), "--fit", "stretch", "--look", "linear", "--hold", "0"});
     ASSERT_EQ(movie.Frames.size(), 1u) << c.Name;
     for (int row = 0; row < movie.Rows; ++row) {
       for (int column = 0; column < movie.Columns; ++column) {
@@ -473,9 +482,13 @@ TEST_F(Import, BadInputIsNamedWithItsCauseAndLeavesNoOutput) {
       {{In("clip.mp4"), "--start", "5"},
        255,
        "chunkmovie: " + In("clip.mp4") + ": --start 5 s is past its end (it lasts 2.0 s)\n"},
-      {{In("rose.png"), In("clip.mp4"), "--start", "1:00"},
+      {{In("seq%d.png"), In("clip.mp4"), "--start", "1:00"},
        255,
        "chunkmovie: " + In("clip.mp4") + ": --start 60 s is past its end"},
+      {{In("clip.mp4"), In("rose.png"), "--start", "1"},
+       255,
+       "chunkmovie: " + In("rose.png") +
+           ": a still picture has no time for --start to go into (--hold sets how long it shows)\n"},
       {{In("piped.mkv"), "--start", "5"},
        255,
        "chunkmovie: " + In("piped.mkv") + ": --start 5 s is past its end (its pictures end at 1.0 s)\n"},
@@ -639,7 +652,7 @@ TEST_F(Import, APhotoIsTurnedAsItsOrientationSays) {
                {5, TopLeft}, {6, TopRight}, {7, BottomRight}, {8, BottomLeft}};
   for (const auto& c : cases) {
     WriteFile(Out("turned.jpg"), WithOrientation(ReadFile(In("photo.jpg")), c.Orientation));
-    const Movie movie = Imported({Out("turned.jpg"), "--size", "16x8", "--fit", "stretch"});
+    const Movie movie = Imported({Out("turned.jpg"), "--size", "16x8", "--fit", "stretch", "--hold", "0"});
     ASSERT_EQ(movie.Frames.size(), 1u);
     const auto at = [&](int column, int row) { return movie.Frames[0][static_cast<std::size_t>(row * 16 + column)]; };
     const int corners[] = {at(0, 0), at(15, 0), at(15, 7), at(0, 7)};
@@ -673,7 +686,7 @@ TEST_F(Import, ALargerSizeThanTheScreenIsWarnedAbout) {
 
 TEST_F(Import, AStillPlaysForItsFrameAndTheRepeatDelay) {
   // One frame of two retraces and ten before the repeat: 12 / 70.086 s.
-  EXPECT_EQ(RunCli({"import", In("rose.png"), "-o", Out("m.cmv")}).Err,
+  EXPECT_EQ(RunCli({"import", In("rose.png"), "--hold", "0", "-o", Out("m.cmv")}).Err,
             Out("m.cmv") + ": 1 frame of 80x50 chunks, 0.2 s a pass at /D1 /B10\n");
 }
 
@@ -704,8 +717,8 @@ TEST_F(Import, AnOutputNamedAsAPictureOrVideoIsRefusedAndAnotherExtensionWarnedA
       {"x.jpg", 2, "chunkmovie import: '" + Out("x.jpg") + "' names a picture or video"},
       {"x.mp4", 2, "chunkmovie import: '" + Out("x.mp4") + "' names a picture or video"},
       {"x.dat", 0, "chunkmovie: warning: " + Out("x.dat") + ": a chunk movie is written under a name that does not"},
-      {"X.CMV", 0, Out("X.CMV") + ": 1 frame"},
-      {"movie", 0, Out("movie") + ": 1 frame"},
+      {"X.CMV", 0, Out("X.CMV") + ": 105 frames"},
+      {"movie", 0, Out("movie") + ": 105 frames"},
   };
   for (const auto& c : cases) {
     const CliRun run = RunCli({"import", In("rose.png"), "-o", Out(c.Name)});
@@ -713,6 +726,17 @@ TEST_F(Import, AnOutputNamedAsAPictureOrVideoIsRefusedAndAnotherExtensionWarnedA
     EXPECT_TRUE(run.Err.starts_with(c.Err)) << run.Err;
     EXPECT_EQ(FileExists(Out(c.Name)), c.Code == 0) << c.Name;
   }
+}
+
+TEST_F(Import, AHoldWithoutAStillPictureIsWarnedAbout) {
+  const std::string warning =
+      "chunkmovie: warning: --hold: no input is a still picture (a numbered sequence gives one frame a picture)\n";
+  const CliRun run = RunCli({"import", In("clip.mp4"), In("seq%d.png"), "--hold", "2", "-o", Out("m.cmv")});
+  EXPECT_EQ(run.Code, 0) << run.Err;
+  EXPECT_TRUE(run.Err.starts_with(warning)) << run.Err;
+  EXPECT_EQ(ReadMovie(Out("m.cmv")).Frames.size(), 71u + 3u);
+  const CliRun still = RunCli({"import", In("clip.mp4"), In("rose.png"), "--hold", "2", "-o", Out("m.cmv")});
+  EXPECT_EQ(still.Err.find("warning"), std::string::npos) << still.Err;
 }
 
 }  // namespace
