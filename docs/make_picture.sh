@@ -10,5 +10,5 @@ photo=/usr/lib/python3/dist-packages/skimage/data/chelsea.png
 [ -f "$photo" ] || { echo "no $photo: install python3-skimage" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$bin/chunkmovie" import "$photo" -o "$work/chelsea.cmv" -q
+"$bin/chunkmovie" import "$photo" --hold 0 -o "$work/chelsea.cmv" -q
 "$bin/chunkmovie" export "$work/chelsea.cmv" -o "$docs/chelsea.png" -q
