@@ -1,6 +1,7 @@
 #include "chunkmovie/export_command.h"
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,14 +18,19 @@
 #include "chunkmovie/progress_bar.h"
 #include "chunkmovie/screen_encoder.h"
 #include "chunkmovie/screen_geometry.h"
+#include "chunkmovie/screen_pictures.h"
 #include "chunkmovie/screen_sequence.h"
+#include "chunkmovie/viewer_facts.h"
 #include "chunkmovie/web_page.h"
 
 namespace {
 
 constexpr std::array ExportOptions = {
     OptionSpec{"output", 'o', "FILE",
-               "the file to write: .gif, .png (animated), .mp4 (H.264), .webm (VP9) or .html (a page that plays it)"},
+               "the file to write: .gif, .png (animated), .mp4 (H.264), .webm (VP9) or .html (a page that plays it);"
+               " f%04d.png: a PNG picture a screen"},
+    OptionSpec{"frame", 0, "N", "only the screen of frame N (from 1), as one PNG picture"},
+    OptionSpec{"at", 0, "TIME", "only the screen on show TIME into the play (seconds or [h:]m:s), as one PNG"},
     OptionSpec{"html-assets", 0, "DIR",
                "for a site: the page loads the web player and the movie (PMV) from files written into DIR"},
     OptionSpec{"delay", 'd', "N", "retraces to wait after every frame, as chunkplay's /D (default 1)"},
@@ -46,6 +52,7 @@ constexpr std::array ExportExamples = {
                 "one page that plays the movie exactly, offline, in any browser"},
     HelpExample{"chunkmovie export ball.cmv --scale 1 --crop --type pixel -o ball.png",
                 "the movie's rectangle pixel for pixel, with pixel chunks, as an animated PNG"},
+    HelpExample{"chunkmovie export clip.cmv --at 2.5 -o shot.png", "a quick look: the screen 2.5 s in"},
 };
 
 }  // namespace
@@ -111,6 +118,90 @@ void WriteWholeFile(const std::string& name, std::string_view bytes) {
 
 std::string Joined(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// Which one screen --frame or --at asks for, if either.
+struct ChosenMoment {
+  std::optional<std::uint32_t> Frame;  // from 1, of the first pass
+  std::optional<double> Seconds;       // into the play
+};
+
+ChosenMoment MomentFrom(const ParsedOptions& options, OutputKind kind, const std::string& output) {
+  ChosenMoment moment;
+  if (options.Has("frame")) moment.Frame = NumberOption(options, "frame", 1, 65535, 1);
+  if (auto text = options.Value("at")) moment.Seconds = ParseSeconds("at", *text);
+  if (!moment.Frame && !moment.Seconds) return moment;
+  if (moment.Frame && moment.Seconds) throw UsageFailure("give one of --frame and --at, not both");
+  if (kind != OutputKind::Png) throw UsageFailure("--frame and --at write one PNG picture (-o NAME.png)");
+  if (NamesNumberedPictures(output)) {
+    throw UsageFailure("--frame and --at write one picture; a numbered name ('" + output + "') writes every screen");
+  }
+  return moment;
+}
+
+// Whether this screen is the one the moment names.
+bool IsTheMoment(const ChosenMoment& moment, std::uint64_t index, const ShownScreen& screen) {
+  if (moment.Frame) return index + 1 == *moment.Frame;
+  const double retrace = *moment.Seconds * RefreshRate;
+  return retrace < static_cast<double>(screen.FirstRetrace + screen.Retraces);
+}
+
+// The one screen of a moment as a PNG picture.
+int ExportMoment(const std::string& name, ScreenSequence& screens, const MovieHeader& header,
+                 const ChosenMoment& moment, const EncoderSettings& settings, const std::string& output, bool quiet,
+                 CommandStreams& streams) {
+  if (moment.Frame && *moment.Frame > header.FrameCount) {
+    throw CommandFailure(name, "has " + std::to_string(header.FrameCount) + " frames: --frame " +
+                                   std::to_string(*moment.Frame) + " is not one of them");
+  }
+  if (moment.Seconds && *moment.Seconds * RefreshRate >= static_cast<double>(screens.TotalRetraces())) {
+    char text[128];
+    std::snprintf(text, sizeof text, "--at %g s is past the end: it plays %.2f s", *moment.Seconds,
+                  static_cast<double>(screens.TotalRetraces()) / RefreshRate);
+    throw CommandFailure(name, text);
+  }
+  std::uint64_t index = 0;
+  std::optional<ShownScreen> screen;
+  WithFileLayer(name, [&] {
+    while ((screen = screens.Next()) && !IsTheMoment(moment, index, *screen)) ++index;
+  });
+  if (!screen) throw CommandFailure(name, "nothing on show then");
+  WriteScreenPicture(output, screen->Pixels, settings);
+  if (!quiet) {
+    char text[96];
+    std::snprintf(text, sizeof text, "the screen shown from %.3f s, as a %dx%d picture",
+                  static_cast<double>(screen->FirstRetrace) / RefreshRate, settings.Size.Width, settings.Size.Height);
+    WriteMessage(streams, output + ": " + text);
+  }
+  return ExitDone;
+}
+
+// Every shown screen as a numbered PNG picture, from 1; the folder is made when it is missing.
+int ExportNumberedPictures(const std::string& name, ScreenSequence& screens, const EncoderSettings& settings,
+                           const std::string& pattern, bool quiet, CommandStreams& streams) {
+  const std::filesystem::path folder = std::filesystem::path(pattern).parent_path();
+  std::error_code error;
+  if (!folder.empty()) std::filesystem::create_directories(folder, error);
+  if (!folder.empty() && !std::filesystem::is_directory(folder)) {
+    throw CommandFailure(folder.string(), "cannot make the folder" + (error ? ": " + error.message() : ""));
+  }
+  ProgressBar progress(streams, quiet);
+  progress.SetTotal(screens.Count());
+  std::uint64_t written = 0;
+  WithFileLayer(name, [&] {
+    while (const std::optional<ShownScreen> screen = screens.Next()) {
+      WriteScreenPicture(NumberedPictureName(pattern, written + 1), screen->Pixels, settings);
+      progress.Update(++written);
+    }
+  });
+  progress.Finish();
+  if (!quiet) {
+    WriteMessage(streams, pattern + ": " + std::to_string(written) + (written == 1 ? " picture, " : " pictures, ") +
+                              NumberedPictureName(pattern, 1) +
+                              (written == 1 ? "" : " to " + NumberedPictureName(pattern, written)) + ", " +
+                              std::to_string(settings.Size.Width) + "x" + std::to_string(settings.Size.Height));
+  }
+  return ExitDone;
 }
 
 // A page plays as chunkplay does, again and again, unless passes are asked for.
@@ -195,6 +286,7 @@ int RunExport(const SubcommandLine& line, CommandStreams& streams) {
   const ViewerRules rules = RulesFrom(options);
   if (!kind) return ExportPage(line, rules);
   if (options.Has("html-assets")) throw UsageFailure("option '--html-assets' is for a page (-o PAGE.html)");
+  const ChosenMoment moment = MomentFrom(options, *kind, output);
   const std::uint32_t scale = NumberOption(options, "scale", 1, MaxScale, 0);
   const bool quiet = line.Quiet;
 
@@ -217,6 +309,12 @@ int RunExport(const SubcommandLine& line, CommandStreams& streams) {
   settings.Size = OutputSize(area, scale);
   settings.LongestRetraces = std::uint32_t{rules.Timing.FrameDelay} + rules.Timing.RepeatDelay + 1;
   settings.LoopForever = !options.Has("once");
+  if (moment.Frame || moment.Seconds) {
+    return ExportMoment(name, screens, movie.Header, moment, settings, output, quiet, streams);
+  }
+  if (*kind == OutputKind::Png && NamesNumberedPictures(output)) {
+    return ExportNumberedPictures(name, screens, settings, output, quiet, streams);
+  }
 
   PendingOutput pending(output);
   ScreenEncoder encoder(pending.TemporaryName(), output, *kind, settings);

@@ -40,6 +40,7 @@ constexpr KindRow KindTable[] = {
     {".apng", OutputKind::Png, "apng", "apng", AV_PIX_FMT_GRAY8, RetraceTime},
     {".mp4", OutputKind::Mp4, "mp4", "libx264", AV_PIX_FMT_YUV420P, RetraceTime},
     {".webm", OutputKind::WebM, "webm", "libvpx-vp9", AV_PIX_FMT_YUV420P, RetraceTime},
+    {"", OutputKind::Still, "image2", "png", AV_PIX_FMT_GRAY8, RetraceTime},
 };
 
 const KindRow& RowOf(OutputKind kind) {
@@ -138,8 +139,11 @@ class Muxer {
     // A WebM block carries no length of its own here: a reader takes the
     // track's default, one retrace, and the closing picture ends the stream on time.
     if (job_.Row->Kind == OutputKind::WebM) stream_->avg_frame_rate = av_inv_q(RetraceTime);
-    result = FFmpeg().avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE);
-    if (result < 0) job_.Fail("cannot write", result);
+    // A muxer of pictures (the still PNG) opens its file itself.
+    if ((format_->oformat->flags & AVFMT_NOFILE) == 0) {
+      result = FFmpeg().avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE);
+      if (result < 0) job_.Fail("cannot write", result);
+    }
     AVDictionary* options = nullptr;
     const bool loop = job_.Settings.LoopForever;
     switch (job_.Row->Kind) {
@@ -153,6 +157,9 @@ class Muxer {
         FFmpeg().av_dict_set(&options, "movflags", "+faststart", 0);  // plays on a web page before it has all arrived
         break;
       case OutputKind::WebM:
+        break;
+      case OutputKind::Still:
+        FFmpeg().av_dict_set(&options, "update", "1", 0);  // the one picture under the name as it is, unnumbered
         break;
     }
     result = FFmpeg().avformat_write_header(format_, &options);
@@ -470,7 +477,7 @@ class ScreenEncoder::Impl {
 
 std::optional<OutputKind> OutputKindOf(std::string_view name) {
   for (const KindRow& row : KindTable) {
-    if (name.size() <= row.Extension.size()) continue;
+    if (row.Extension.empty() || name.size() <= row.Extension.size()) continue;
     const std::string_view end = name.substr(name.size() - row.Extension.size());
     if (std::equal(end.begin(), end.end(), row.Extension.begin(),
                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b; })) {

@@ -28,9 +28,10 @@
 
 #include "chunkmovie/screen_geometry.h"
 
-enum class OutputKind { Gif, Png, Mp4, WebM };
+// Still: one screen as a plain PNG picture, which no extension asks for.
+enum class OutputKind { Gif, Png, Mp4, WebM, Still };
 
-// The kind an output name asks for by its extension, in either case.
+// The kind an output name asks for by its extension, in either case (a .png is an animated one).
 std::optional<OutputKind> OutputKindOf(std::string_view name);
 
 struct EncoderSettings {

@@ -15,7 +15,7 @@ with open(sys.argv[2], "wb") as frames:
     index = 0
     while True:
         frames.write(image.convert("L").tobytes())
-        durations.append(image.info["duration"])
+        durations.append(image.info.get("duration", 0))  # a still picture has none
         index += 1
         try:
             image.seek(index)

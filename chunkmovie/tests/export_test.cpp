@@ -428,4 +428,90 @@ TEST(Export, AMovieWithoutFramesShowsTheBlackScreenForTheRepeatDelay) {
   EXPECT_NEAR(decoded->Milliseconds[0] + decoded->Milliseconds[1], 70 * 1000 * RetraceSeconds, 5);
 }
 
+TEST(Export, OneMomentIsTheSamePictureAsInTheAnimation) {
+  // Fast output over 32 frames: every screen holds rows of the ones before,
+  // so a moment's picture is right only when the screens before it were drawn.
+  if (std::string(PILLOW_PYTHON).empty()) GTEST_SKIP() << "no Python with Pillow";
+  ScratchDir dir;
+  const std::string movie = SampleMovie(dir);
+  const Arguments viewer = {"--fast", "--delay", "2", "--repeat-delay", "5"};
+  Arguments animation = {"export", movie, "-o", dir.Path("ball.png"), "-q"};
+  animation.insert(animation.end(), viewer.begin(), viewer.end());
+  ASSERT_EQ(RunCli(animation).Code, 0);
+  const std::optional<Decoded> frames = DecodeWithPillow(dir, dir.Path("ball.png"), 960 * 720);
+  ASSERT_TRUE(frames);
+  ASSERT_EQ(frames->Frames.size(), 32u);
+  // Frame N shows from retrace 3 (N - 1) for 3 retraces; the last for 3 + 5.
+  const struct {
+    Arguments Moment;
+    std::size_t Frame;  // from 1
+  } cases[] = {
+      {{"--frame", "1"}, 1},     {{"--frame", "17"}, 17}, {{"--frame", "32"}, 32},
+      {{"--at", "0"}, 1},        {{"--at", "0.0427"}, 1}, {{"--at", "0.0429"}, 2},  // retrace 2.99 and 3.01
+      {{"--at", "0:01.35"}, 32}, {{"--at", "1.4"}, 32},                             // retrace 94.6 and 98.1 of 101
+  };
+  for (const auto& c : cases) {
+    Arguments arguments = {"export", movie, "-o", dir.Path("shot.png"), "-q"};
+    arguments.insert(arguments.end(), viewer.begin(), viewer.end());
+    arguments.insert(arguments.end(), c.Moment.begin(), c.Moment.end());
+    const CliRun run = RunCli(arguments);
+    ASSERT_EQ(run.Code, 0) << c.Moment[1] << ": " << run.Err;
+    const std::optional<Decoded> shot = DecodeWithPillow(dir, dir.Path("shot.png"), 960 * 720);
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(shot->Frames.size(), 1u) << "one still picture";
+    EXPECT_EQ(shot->Frames[0], frames->Frames[c.Frame - 1]) << c.Moment[0] << " " << c.Moment[1];
+  }
+}
+
+TEST(Export, ANumberedNameWritesEveryShownScreenAsAPicture) {
+  if (std::string(PILLOW_PYTHON).empty()) GTEST_SKIP() << "no Python with Pillow";
+  ScratchDir dir;
+  const std::string movie = SampleMovie(dir, 12);
+  ASSERT_EQ(RunCli({"export", movie, "--scale", "1", "-q", "--passes", "2", "-o", dir.Path("ball.png")}).Code, 0);
+  const std::optional<Decoded> frames = DecodeWithPillow(dir, dir.Path("ball.png"), ScreenPixels);
+  ASSERT_TRUE(frames);
+  const CliRun run = RunCli({"export", movie, "--scale", "1", "--passes", "2", "-o", dir.Path("seq/f%03d.png")});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  EXPECT_EQ(run.Err, dir.Path("seq/f%03d.png") + ": 24 pictures, " + dir.Path("seq/f001.png") + " to " +
+                         dir.Path("seq/f024.png") + ", 320x200\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("seq")), {}), 24);
+  for (std::size_t i = 0; i < 24; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "seq/f%03zu.png", i + 1);
+    const std::optional<Decoded> shot = DecodeWithPillow(dir, dir.Path(name), ScreenPixels);
+    ASSERT_TRUE(shot) << name;
+    EXPECT_EQ(shot->Frames, std::vector<Bytes>{frames->Frames[i]}) << name;
+  }
+}
+
+TEST(Export, AMomentOutsideTheMovieOrInAnotherKindOfFileIsRefused) {
+  ScratchDir dir;
+  const std::string movie = dir.Path("two.cmv");
+  WriteFile(movie, MovieBytes(2, 2, 2, {{1, 2, 3, 4}, {5, 6, 7, 8}}));
+  const struct {
+    Arguments Options;
+    int Code;
+    std::string Err;
+  } cases[] = {
+      {{"--frame", "3", "-o", dir.Path("s.png")},
+       255,
+       "chunkmovie: " + movie + ": has 2 frames: --frame 3 is not one of them\n"},
+      {{"--at", "0.3", "-o", dir.Path("s.png")},
+       255,
+       "chunkmovie: " + movie + ": --at 0.3 s is past the end: it plays 0.20 s\n"},
+      {{"--frame", "0", "-o", dir.Path("s.png")}, 2, "option '--frame' takes a whole number from 1 to 65535"},
+      {{"--frame", "1", "-o", dir.Path("s.gif")}, 2, "--frame and --at write one PNG picture (-o NAME.png)"},
+      {{"--at", "0", "-o", dir.Path("s%d.png")}, 2, "--frame and --at write one picture; a numbered name"},
+      {{"--at", "0", "--frame", "1", "-o", dir.Path("s.png")}, 2, "give one of --frame and --at, not both"},
+  };
+  for (const auto& c : cases) {
+    Arguments arguments = {"export", movie};
+    arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+    const CliRun run = RunCli(arguments);
+    EXPECT_EQ(run.Code, c.Code) << c.Options[0];
+    EXPECT_TRUE(Contains(run.Err, c.Err)) << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(c.Options.back())) << c.Options[0];
+  }
+}
+
 }  // namespace
