@@ -32,9 +32,13 @@ extern "C" {
   F(av_frame_get_side_data) \
   F(av_frame_make_writable) \
   F(av_frame_unref) \
+  F(av_free) \
+  F(av_freep) \
   F(av_guess_sample_aspect_ratio) \
   F(av_interleaved_write_frame) \
+  F(av_log_set_callback) \
   F(av_log_set_level) \
+  F(av_malloc) \
   F(av_opt_set) \
   F(av_opt_set_int) \
   F(av_opt_set_q) \
@@ -62,6 +66,7 @@ extern "C" {
   F(avcodec_receive_packet) \
   F(avcodec_send_frame) \
   F(avcodec_send_packet) \
+  F(avformat_alloc_context) \
   F(avformat_alloc_output_context2) \
   F(avformat_close_input) \
   F(avformat_find_stream_info) \
@@ -69,7 +74,9 @@ extern "C" {
   F(avformat_new_stream) \
   F(avformat_open_input) \
   F(avformat_write_header) \
+  F(avio_alloc_context) \
   F(avio_closep) \
+  F(avio_context_free) \
   F(avio_open) \
   F(sws_freeContext) \
   F(sws_getCachedContext) \

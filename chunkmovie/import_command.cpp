@@ -11,6 +11,7 @@
 #include "chunkmovie/level_mapping.h"
 #include "chunkmovie/movie_output_name.h"
 #include "chunkmovie/movie_writer.h"
+#include "chunkmovie/picture_decoder.h"
 #include "chunkmovie/picture_writer.h"
 #include "chunkmovie/play_time.h"
 #include "chunkmovie/scene_look.h"
@@ -41,6 +42,7 @@ constexpr std::array ImportOptions = {
     OptionSpec{"invert", 0, "", "bright becomes dark"},
     OptionSpec{"dither", 0, "KIND", "between neighbouring levels: none (default), ordered or diffusion"},
     OptionSpec{"pictures", 0, "DIR", "also write each frame as a PCX picture and DIR/frames.txt for frameforge"},
+    OptionSpec{"max-megapixels", 0, "N", "refuse pictures of more than N million pixels (default 64, at most 2000)"},
     QuietOption,
     HelpOption,
 };
@@ -83,6 +85,7 @@ struct ImportSettings {
   bool AutoLevels = false;
   DitherMode Dither = DitherMode::None;
   std::optional<std::string> Pictures;
+  std::uint64_t MostPixels = DefaultMostPixels;
   bool Quiet = false;
   std::optional<std::string> NameWarning;
 };
@@ -130,8 +133,14 @@ ImportSettings ReadSettings(const SubcommandLine& line) {
     throw UsageFailure(
         "option '--pictures' takes a folder name without line breaks (frames.txt names a picture a line)");
   }
+  settings.MostPixels = std::uint64_t{1'000'000} * NumberOption(options, "max-megapixels", 1, 2000, 64);
   settings.Quiet = line.Quiet;
   return settings;
+}
+
+DecoderOpener FileOpener(const ImportSettings& settings) {
+  return
+      [most = settings.MostPixels](const std::string& input) { return std::make_unique<PictureDecoder>(input, most); };
 }
 
 // --levels auto: the darkest and brightest chunk light of the whole movie, found by a first reading.
@@ -148,7 +157,7 @@ void FindMovieRange(const ImportSettings& settings, CommandStreams& streams, Lev
         darkest = std::min(darkest, *low);
         brightest = std::max(brightest, *high);
       },
-      warnings);
+      warnings, FileOpener(settings));
   if (brightest > darkest) {
     curve.Black = darkest;
     curve.White = brightest;
@@ -193,7 +202,7 @@ int RunImport(const SubcommandLine& line, CommandStreams& streams) {
         movie.Write(levels.data());
         if (pictures) pictures->Write(levels.data());
       },
-      warnings);
+      warnings, FileOpener(settings));
   progress.Finish();
   if (!settings.Quiet) {
     for (const std::string& warning : warnings) WriteMessage(streams, "chunkmovie: warning: " + warning);

@@ -202,14 +202,14 @@ void RefuseTooManyFrames(const std::string& input, std::uint64_t expected, const
 
 std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize size, FitMode fit,
                            const FrameTiming& timing, ProgressBar& progress, const FrameSink& sink,
-                           std::vector<std::string>& warnings) {
+                           std::vector<std::string>& warnings, const DecoderOpener& open) {
   // Every input is looked at first, so a bad one is named before any work;
   // the first stays open for the work.
   std::optional<std::uint64_t> expected = 0;
   std::unique_ptr<PictureDecoder> first;
   bool anyStill = false;
   for (const std::string& input : inputs) {
-    auto decoder = std::make_unique<PictureDecoder>(input);
+    std::unique_ptr<PictureDecoder> decoder = open(input);
     if (IsStandingStill(*decoder) && timing.Start > 0) {
       throw CommandFailure(input, "a still picture has no time for --start to go into (--hold sets how long it shows)");
     }
@@ -229,7 +229,7 @@ std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize siz
   FrameMaker maker(size, fit);
   FrameCounter counter(timing, progress, sink);
   for (const std::string& input : inputs) {
-    const std::unique_ptr<PictureDecoder> decoder = first ? std::move(first) : std::make_unique<PictureDecoder>(input);
+    const std::unique_ptr<PictureDecoder> decoder = first ? std::move(first) : open(input);
     const std::size_t warned = warnings.size();
     counter.BeginInput();
     if (decoder->IsStill()) {

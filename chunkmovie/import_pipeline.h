@@ -9,12 +9,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "chunkmovie/fit_geometry.h"
 #include "chunkmovie/option_values.h"
+#include "chunkmovie/picture_decoder.h"
 #include "chunkmovie/progress_bar.h"
 
 struct FrameTiming {
@@ -38,6 +40,9 @@ using FrameSink = std::function<void(const ImportFrame& frame)>;
 
 inline constexpr std::uint64_t MaxMovieFrames = 65535;  // the header's 16-bit count
 
+// Opens an input for reading: the file of that name, or bytes in memory named so.
+using DecoderOpener = std::function<std::unique_ptr<PictureDecoder>(const std::string& input)>;
+
 // Runs every input through the sink; returns the number of frames. Throws
 // CommandFailure for an input that cannot be read, a still picture given a
 // --start or a movie of too many frames; adds to warnings, each starting
@@ -46,4 +51,4 @@ inline constexpr std::uint64_t MaxMovieFrames = 65535;  // the header's 16-bit c
 // input to act on.
 std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize size, FitMode fit,
                            const FrameTiming& timing, ProgressBar& progress, const FrameSink& sink,
-                           std::vector<std::string>& warnings);
+                           std::vector<std::string>& warnings, const DecoderOpener& open);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,23 @@
 #include "chunkmovie/picture_pixels.h"
 
 struct AVFrame;
+struct AVDictionary;
+
+// The most pixels a picture may have unless the user lets more through: a
+// movie is at most 255x255 chunks, and a picture larger than this is a
+// decompression bomb more often than a photo.
+inline constexpr std::uint64_t DefaultMostPixels = 64'000'000;
 
 class PictureDecoder {
  public:
-  // Opens the file and its video stream; throws CommandFailure naming it.
-  explicit PictureDecoder(const std::string& name);
+  // Opens the file and its video stream; throws CommandFailure naming it,
+  // also for pictures of more than mostPixels pixels (as they are decoded:
+  // a large JPEG is decoded at a half, a quarter or an eighth of its size
+  // where that still leaves 2048 pixels across or down).
+  explicit PictureDecoder(const std::string& name, std::uint64_t mostPixels = DefaultMostPixels);
+  // The same for the bytes of a file in memory, named `name` in messages,
+  // decoded on one thread: a fuzzer's input. The bytes must outlive the decoder.
+  PictureDecoder(const std::string& name, std::span<const std::uint8_t> bytes, std::uint64_t mostPixels);
   ~PictureDecoder();
   PictureDecoder(const PictureDecoder&) = delete;
   PictureDecoder& operator=(const PictureDecoder&) = delete;
@@ -71,14 +84,20 @@ class PictureDecoder {
 
  private:
   struct Libraries;  // FFmpeg's state
+  struct MemoryFile;
+  void Open(AVDictionary*& settings, bool oneThread, std::uint64_t mostPixels);
+  [[noreturn]] void OutOfMemory() const;
+  void RefuseTooManyPixels() const;
   bool ReceivePicture(Picture& picture);
   PictureOrientation WayOf(const AVFrame& frame) const;  // how it is shown upright
   std::string name_;
+  std::unique_ptr<MemoryFile> memory_;  // before av_: FFmpeg reads it until av_ is gone
   std::unique_ptr<Libraries> av_;
   bool still_ = false;
   bool sequence_ = false;
   bool draining_ = false;
   std::uint64_t damaged_ = 0;
+  std::uint64_t mostPixels_ = DefaultMostPixels;
   bool streamMatrix_ = false;     // the stream says how to turn its pictures, whatever they say
   PictureOrientation streamWay_;  // how the stream's pictures are shown upright
   double lastEnd_ = 0;            // where the picture before ended, for one without a time

@@ -1,6 +1,7 @@
 #include "chunkmovie/picture_pixels.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "chunkmovie/command_failure.h"
@@ -24,11 +25,22 @@ bool IsGrey(const AVPixFmtDescriptor& format) {
   return format.nb_components <= 2 && (format.flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_RGB)) == 0;
 }
 
+// The number in a field of an enum type that a file fills in: it may be
+// none of the enum's values, so it is read as the number it is.
+template <typename Enum>
+int NumberIn(const Enum& field) {
+  static_assert(sizeof(Enum) == sizeof(int));
+  int number = 0;
+  std::memcpy(&number, &field, sizeof number);
+  return number;
+}
+
 // Full-range ("JPEG") values: the yuvj formats, grey pictures and whatever says so.
 bool FullRange(const AVFrame& frame) {
   const auto format = static_cast<AVPixelFormat>(frame.format);
-  if (frame.color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_GRAY8) return true;
-  if (frame.color_range == AVCOL_RANGE_MPEG) return false;
+  const int range = NumberIn(frame.color_range);
+  if (range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_GRAY8) return true;
+  if (range == AVCOL_RANGE_MPEG) return false;
   return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P ||
          format == AV_PIX_FMT_YUVJ440P;
 }
@@ -37,14 +49,14 @@ bool FullRange(const AVFrame& frame) {
 // one it names, or that of standard-definition video when it names none or
 // one of another kind (as FFmpeg's own conversions assume).
 AVColorSpace Matrix(const AVFrame& frame) {
-  switch (frame.colorspace) {
+  switch (const int space = NumberIn(frame.colorspace)) {
     case AVCOL_SPC_BT709:
     case AVCOL_SPC_FCC:
     case AVCOL_SPC_BT470BG:
     case AVCOL_SPC_SMPTE170M:
     case AVCOL_SPC_SMPTE240M:
     case AVCOL_SPC_BT2020_NCL:
-      return frame.colorspace;
+      return static_cast<AVColorSpace>(space);
     default:
       return AVCOL_SPC_SMPTE170M;
   }

@@ -10,6 +10,7 @@
 
 #include "chunkmovie/tests/tool_files.h"
 #include "creator/frameforge.h"
+#include "tests/under_sanitizer.h"
 
 namespace {
 
@@ -67,6 +68,17 @@ class Import : public testing::Test {
         "ffmpeg -v error -f lavfi -i testsrc=s=64x48:d=0.8:r=25 -bsf:v setts=ts=N -video_track_timescale 1000000000 "
         "rate1e9.mp4");
     make("python3 " + Quoted(CHUNKMOVIE_SOURCE_DIR "/chunkmovie/tests/tiny_frames_gif.py") + " 100000 4096 tiny.gif");
+    // Pictures of 67 megapixels in a small file: grey, and 16-bit RGBA (538 MB decoded); a JPEG of 72.
+    const std::string large = "python3 " + Quoted(CHUNKMOVIE_SOURCE_DIR "/chunkmovie/tests/large_png.py");
+    make(large + " 8200 8200 8 grey grey67.png && " + large + " 8200 8200 16 rgba rgba67.png");
+    make("ffmpeg -v error -f lavfi -i color=gray:s=9000x8000 -frames:v 1 -pix_fmt yuvj420p large.jpg");
+    // A video whose colour space is number 88, which no standard has, and the same in standard definition's (6).
+    make(
+        "ffmpeg -v error -f lavfi -i testsrc=s=64x48:d=0.2:r=10 -c:v mpeg4 -colorspace bt709 -color_primaries bt709 "
+        "-color_trc bt709 -movflags +write_colr space.mov");
+    make(
+        "python3 -c \"d = open('space.mov', 'rb').read(); i = d.index(b'colrnclc') + 12; "
+        "[open('space%d.mov' % n, 'wb').write(d[:i] + bytes([0, n]) + d[i + 2:]) for n in (6, 88)]\"");
     // Files a broken-off copy leaves: empty, a video without its index, a picture without its pixels.
     make(
         "truncate -s 0 empty.png && cp clip.mp4 cut.mp4 && truncate -s 3000 cut.mp4 && cp rose.png cut.png && "
@@ -512,6 +524,13 @@ TEST_F(Import, BadInputIsNamedWithItsCauseAndLeavesNoOutput) {
       {{In("clip.mp4"), "--frames", "0"}, 2, "option '--frames' takes a whole number from 1 to 65535, not '0'"},
       {{In("clip.mp4"), "--dither", "random"}, 2, "takes none, ordered or diffusion, not 'random'"},
       {{In("clip.mp4"), "--size", "80x201", "--pictures", "p"}, 2, "frameforge takes pictures of at most 200 lines"},
+      {{In("grey67.png")},
+       255,
+       "chunkmovie: " + In("grey67.png") +
+           ": is a picture of 8200x8200 pixels (67 megapixels), more than the 64 import takes (--max-megapixels lets "
+           "more through)\n"},
+      {{In("rgba67.png"), "--max-megapixels", "66"}, 255, "(67 megapixels), more than the 66 import takes"},
+      {{In("rose.png"), "--max-megapixels", "0"}, 2, "option '--max-megapixels' takes a whole number from 1 to 2000"},
       {{In("clip.mp4"), "--pictures", "pic\ndir"}, 2, "option '--pictures' takes a folder name without line breaks"},
   };
   WriteFile(In("made.cmv"), MovieBytes(1, 2, 1, {{3, 4}}));
@@ -551,6 +570,37 @@ TEST_F(Import, InputsOfFarTooManyFramesAreRefusedAtOnce) {
                          "--rate)\n");
   EXPECT_FALSE(FileExists(Out("m.cmv")));
   EXPECT_EQ(Imported({In("tiny.gif"), "-n", "3", "-s", "8x8"}).Frames.size(), 3u);
+}
+
+// A colour space number that names none is read as standard definition's, as FFmpeg's conversions do.
+TEST_F(Import, AColourSpaceOfNoStandardIsStandardDefinitions) {
+  const Movie odd = Imported({In("space88.mov")});
+  EXPECT_EQ(odd.Frames, Imported({In("space6.mov")}).Frames);
+  EXPECT_NE(odd.Frames, Imported({In("space.mov")}).Frames);
+}
+
+// A large photo is let through on request; a large JPEG is decoded at a
+// quarter of its size, within the bound, and shows the same grey.
+TEST_F(Import, LargePicturesAreTakenOnRequestOrAtAReducedSize) {
+  const Movie grey = Imported({In("grey67.png"), "--max-megapixels", "100", "-s", "4x4", "--fit", "stretch"});
+  ASSERT_EQ(grey.Frames.size(), 1u);
+  const Movie jpeg = Imported({In("large.jpg"), "-s", "4x4", "--fit", "stretch"});
+  ASSERT_EQ(jpeg.Frames.size(), 1u);
+  EXPECT_EQ(jpeg.Frames[0], grey.Frames[0]);
+  EXPECT_EQ(grey.Frames[0], Bytes(16, grey.Frames[0][0]));
+}
+
+// Memory that runs out while a picture is decoded is said to be the cause.
+TEST_F(Import, MemoryThatRunsOutIsToldAsTheCause) {
+  if (UnderSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+  const std::string command = "(ulimit -v 450000 && " + Quoted(CHUNKMOVIE_BINARY_DIR "/bin/chunkmovie") + " import " +
+                              Quoted(In("rgba67.png")) + " --max-megapixels 100 -o " + Quoted(Out("m.cmv")) + " 2>" +
+                              Quoted(Out("err")) + ")";
+  EXPECT_FALSE(RunShell(command));
+  const Bytes err = ReadFile(Out("err"));
+  EXPECT_EQ(std::string(err.begin(), err.end()),
+            "chunkmovie: " + In("rgba67.png") + ": not enough memory to decode its pictures\n");
+  EXPECT_FALSE(FileExists(Out("m.cmv")));
 }
 
 TEST_F(Import, NeedsInputsAndAnOutput) {
