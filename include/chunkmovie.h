@@ -350,11 +350,12 @@ static void cm_whole_group(const uint8_t* levels, size_t at, uint8_t* chunks) {
 long cm_pmv_decode(const uint8_t* record, size_t available, uint8_t* frame, int width, int height) {
   const long bytes = cm_pmv_record_bytes(record, available, width, height);
   const size_t groups = cm_groups(width, height);
-  const uint8_t* levels = record + groups;
+  const uint8_t* levels;
   size_t at = 0; /* the next level, counted in half bytes */
   size_t g = 0;
   if (bytes <= 0) return bytes;
   if ((size_t)bytes > available) return 0; /* cut in its levels */
+  levels = record + groups;                /* only now: an empty record may be no pointer at all */
   while (g < groups) {
     unsigned bits;
     int b;
@@ -405,6 +406,7 @@ void cm_render_patterns(const uint8_t* frame, int width, int height, const uint8
   const int columns = width < CM_SCREEN_WIDTH / 4 ? width : CM_SCREEN_WIDTH / 4;
   const int rows = height < CM_SCREEN_HEIGHT / 4 ? height : CM_SCREEN_HEIGHT / 4;
   int cx, cy;
+  if (columns <= 0) return; /* an empty frame may be no pointer at all */
   for (cy = 0; cy < rows; ++cy) {
     const uint8_t* chunk = frame + (size_t)width * (size_t)cy;
     uint8_t* block = screen + (size_t)CM_SCREEN_WIDTH * 4 * (size_t)cy;
