@@ -19,11 +19,6 @@
 
 namespace {
 
-// The largest values the options take: far beyond any use, and small enough
-// for every sum and product they enter.
-constexpr double MostFrameRate = 1e6;
-constexpr double MostGamma = 100;
-
 constexpr std::array ImportOptions = {
     OptionSpec{"output", 'o', "FILE", "the movie to write (needed)"},
     OptionSpec{"size", 's', "WxH", "frame size in chunks, 1 to 255 each (default 80x50, the whole screen)"},

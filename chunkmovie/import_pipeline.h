@@ -39,6 +39,8 @@ struct ImportFrame {
 using FrameSink = std::function<void(const ImportFrame& frame)>;
 
 inline constexpr std::uint64_t MaxMovieFrames = 65535;  // the header's 16-bit count
+// The highest rate: far beyond any use, and small enough for every sum and product it enters.
+inline constexpr double MostFrameRate = 1e6;
 
 // Opens an input for reading: the file of that name, or bytes in memory named so.
 using DecoderOpener = std::function<std::unique_ptr<PictureDecoder>(const std::string& input)>;

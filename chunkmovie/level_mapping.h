@@ -18,6 +18,9 @@
 enum class DitherMode { None, Ordered, Diffusion };
 inline constexpr std::string_view DitherModeNames[] = {"none", "ordered", "diffusion"};
 
+// The steepest gamma: far beyond any use.
+inline constexpr double MostGamma = 100;
+
 struct LevelCurve {
   double Black = 0;  // the light shown as level 0 ...
   double White = 1;  // ... and as level 15
