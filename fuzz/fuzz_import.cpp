@@ -1,10 +1,10 @@
 // chunkmovie import's whole road on arbitrary bytes: FFmpeg's demuxers and
 // decoders read them from memory, then the pictures are sampled into chunks
-// and mapped to levels, as import does. The first eight bytes choose the
+// and mapped to levels, as import does. The first nine bytes choose the
 // options, spread over the whole range each takes and handed to import's own
 // parsers as text: the frame size, the fit, the dither, --invert, --rate,
-// --start, --duration, --frames (at most 1000, so that a run stays short)
-// and --gamma. The rest is the file. Pictures of more than 4 megapixels are
+// --start, --duration, --frames (at most 1000, so that a run stays short),
+// --gamma and --hold. The rest is the file. Pictures of more than 4 megapixels are
 // refused, for the same reason. Any input must end in frames or a
 // CommandFailure naming the input, never a crash, and every level is 0 to 15.
 #include <cmath>
@@ -26,7 +26,7 @@
 namespace {
 
 constexpr char InputName[] = "(fuzz input)";  // no file of that name is read
-constexpr std::size_t OptionBytes = 8;
+constexpr std::size_t OptionBytes = 9;
 constexpr std::uint64_t MostFrames = 1000;
 constexpr std::uint64_t MostPixels = 4'000'000;
 
@@ -65,6 +65,8 @@ Options OptionsFrom(const std::uint8_t* bytes) {
   if (bytes[5] != 0) options.Timing.Duration = ParseSeconds("duration", Text(Spread(bytes[5], 1e-9, MostSeconds)));
   options.Timing.Frames = bytes[6] == 0 ? MostFrames : 1 + bytes[6] * (MostFrames - 1) / 255;
   if (bytes[7] != 0) options.Curve.Gamma = ParsePositive("gamma", Text(Spread(bytes[7], 1e-3, MostGamma)), MostGamma);
+  if (bytes[8] == 1) options.Timing.Hold = 0;
+  if (bytes[8] > 1) options.Timing.Hold = ParseSeconds("hold", Text(Spread(bytes[8], 1e-9, MostSeconds)));
   return options;
 }
 
