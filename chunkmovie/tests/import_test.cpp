@@ -582,9 +582,10 @@ TEST_F(Import, AColourSpaceOfNoStandardIsStandardDefinitions) {
 // A large photo is let through on request; a large JPEG is decoded at a
 // quarter of its size, within the bound, and shows the same grey.
 TEST_F(Import, LargePicturesAreTakenOnRequestOrAtAReducedSize) {
-  const Movie grey = Imported({In("grey67.png"), "--max-megapixels", "100", "-s", "4x4", "--fit", "stretch"});
+  const Movie grey =
+      Imported({In("grey67.png"), "--max-megapixels", "100", "-s", "4x4", "--fit", "stretch", "--hold", "0"});
   ASSERT_EQ(grey.Frames.size(), 1u);
-  const Movie jpeg = Imported({In("large.jpg"), "-s", "4x4", "--fit", "stretch"});
+  const Movie jpeg = Imported({In("large.jpg"), "-s", "4x4", "--fit", "stretch", "--hold", "0"});
   ASSERT_EQ(jpeg.Frames.size(), 1u);
   EXPECT_EQ(jpeg.Frames[0], grey.Frames[0]);
   EXPECT_EQ(grey.Frames[0], Bytes(16, grey.Frames[0][0]));
