@@ -8,10 +8,10 @@
 
 namespace {
 
-// Extensions of pictures and videos, in lower case.
+// Extensions of pictures, videos and web pages, in lower case.
 constexpr std::string_view PictureAndVideoExtensions[] = {
     "gif", "png", "apng", "jpg", "jpeg", "bmp", "pcx", "tif", "tiff", "webp", "avif", "ppm", "pgm",
-    "mp4", "m4v", "mov",  "mkv", "webm", "avi", "ogv", "mpg", "mpeg", "flv",  "wmv",  "ts",
+    "mp4", "m4v", "mov",  "mkv", "webm", "avi", "ogv", "mpg", "mpeg", "flv",  "wmv",  "ts",  "html",
 };
 
 // The extension of the name's last part, in lower case; empty when it has none.
@@ -31,9 +31,11 @@ std::optional<std::string> CheckMovieOutputName(const std::string& name) {
   const std::string extension = ExtensionOf(name);
   if (extension.empty() || extension == "cmv") return std::nullopt;
   if (std::ranges::find(PictureAndVideoExtensions, extension) != std::end(PictureAndVideoExtensions)) {
-    const std::string hint = OutputKindOf(name) ? "'chunkmovie export MOVIE.cmv -o " + name + "' makes one of a movie"
-                                                : "chunkmovie export makes a .gif, .png, .mp4 or .webm of a movie";
-    throw UsageFailure("'" + name + "' names a picture or video, but a chunk movie is written here: name it .cmv (" +
+    const std::string hint = OutputKindOf(name)
+                                 ? "'chunkmovie export MOVIE.cmv -o " + name + "' makes one of a movie"
+                                 : "chunkmovie export makes a .gif, .png, .mp4, .webm or .html of a movie";
+    throw UsageFailure("'" + name +
+                       "' names a picture, a video or a web page, but a chunk movie is written here: name it .cmv (" +
                        hint + ")");
   }
   return name + ": a chunk movie is written under a name that does not end in .cmv";

@@ -761,12 +761,14 @@ TEST_F(Import, AnOutputNamedAsAPictureOrVideoIsRefusedAndAnotherExtensionWarnedA
   } cases[] = {
       {"x.gif", 2,
        "chunkmovie import: '" + Out("x.gif") +
-           "' names a picture or video, but a chunk movie is written here: name it .cmv ('chunkmovie export "
+           "' names a picture, a video or a web page, but a chunk movie is written here: name it .cmv ('chunkmovie "
+           "export "
            "MOVIE.cmv -o " +
            Out("x.gif") + "' makes one of a movie)"},
-      {"x.JPG", 2, "chunkmovie import: '" + Out("x.JPG") + "' names a picture or video"},
-      {"x.jpg", 2, "chunkmovie import: '" + Out("x.jpg") + "' names a picture or video"},
-      {"x.mp4", 2, "chunkmovie import: '" + Out("x.mp4") + "' names a picture or video"},
+      {"x.JPG", 2, "chunkmovie import: '" + Out("x.JPG") + "' names a picture, a video or a web page"},
+      {"x.jpg", 2, "chunkmovie import: '" + Out("x.jpg") + "' names a picture, a video or a web page"},
+      {"x.mp4", 2, "chunkmovie import: '" + Out("x.mp4") + "' names a picture, a video or a web page"},
+      {"x.html", 2, "chunkmovie import: '" + Out("x.html") + "' names a picture, a video or a web page"},
       {"x.dat", 0, "chunkmovie: warning: " + Out("x.dat") + ": a chunk movie is written under a name that does not"},
       {"X.CMV", 0, Out("X.CMV") + ": 105 frames"},
       {"movie", 0, Out("movie") + ": 105 frames"},

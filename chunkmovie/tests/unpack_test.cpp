@@ -148,7 +148,8 @@ TEST(Unpack, TellsWhatItWroteAndWarnsOfAnOutputNotNamedAsAMovie) {
   EXPECT_EQ(RunCli({"unpack", dir.Path("a.pmv"), "--size", "8x1", "-q", "-o", dir.Path("back.cmv")}).Err, "");
   const CliRun gif = RunCli({"unpack", dir.Path("a.pmv"), "--size", "8x1", "-o", dir.Path("back.gif")});
   EXPECT_EQ(gif.Code, 2);
-  EXPECT_TRUE(Contains(gif.Err, "names a picture or video, but a chunk movie is written here")) << gif.Err;
+  EXPECT_TRUE(Contains(gif.Err, "names a picture, a video or a web page, but a chunk movie is written here"))
+      << gif.Err;
   EXPECT_FALSE(FileExists(dir.Path("back.gif")));
   const CliRun dat = RunCli({"unpack", dir.Path("a.pmv"), "--size", "8x1", "-o", dir.Path("back.dat")});
   EXPECT_EQ(dat.Code, 0);
