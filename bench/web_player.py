@@ -18,8 +18,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
 import browsers  # noqa: E402
 
-BUILD, BIG, MOVIE, VIDEO = sys.argv[1:5]
-SCRIPT = os.path.join(BUILD, "web", "chunk-movie.js")
+BUILD, BIG, MOVIE, VIDEO = (os.path.abspath(a) for a in sys.argv[1:5])
+SCRIPT = os.path.abspath(os.path.join(BUILD, "web", "chunk-movie.js"))
 PLAY_SECONDS = 10
 
 # The PMV decoder in plain JavaScript: one record onto the frame, as chunkmovie.h does it.
@@ -87,7 +87,7 @@ def played_cpu(browser, start):
 
 
 def main():
-    folder = os.path.dirname(os.path.abspath(BIG))
+    folder = os.path.dirname(BIG)
     page = os.path.join(folder, "bench.html")
     with open(page, "w") as out:
         out.write(PAGE.format(script=SCRIPT, plain=PLAIN_DECODER))

@@ -19,6 +19,7 @@ const BLACK = 0xff000000;
 const WHITE = 0xffffffff;
 const KEY_EVERY = 64; // a PMV frame kept whole every so many, so that a seek decodes at most that many
 const ARROW_SECONDS = 1;
+const LONGEST_SLEEP_MS = 250; // a player looks at the clock at least this often while playing
 const SPEEDS = [0.25, 0.5, 1, 2, 4];
 
 class MovieError extends Error {}
@@ -246,7 +247,7 @@ class ChunkMovieElement extends Element {
     this.attachShadow({ mode: "open" }).innerHTML = `<style>${STYLE}</style>${HTML}`;
     const part = (name) => this.shadowRoot.querySelector(name);
     this.canvas = part("canvas");
-    this._context = this.canvas.getContext("2d");
+    this._context = this.canvas.getContext("2d", { alpha: false, desynchronized: true });
     this._image = this._context.createImageData(SCREEN_WIDTH, SCREEN_HEIGHT);
     this._pixels = new Uint32Array(this._image.data.buffer);
     this._ui = { bar: part(".bar"), play: part(".play"), seek: part(".seek"), time: part(".time"),
@@ -257,6 +258,7 @@ class ChunkMovieElement extends Element {
     this._playing = false;
     this._shown = null;
     this._wantsPlay = false;
+    this._waiting = 0; // the timer of the next screen, while playing
     this._options = null;
     this.ready = new Promise((resolve, reject) => {
       this._ready = { resolve, reject };
@@ -343,6 +345,7 @@ class ChunkMovieElement extends Element {
     this._options.speed = Number(value) > 0 ? Number(value) : 1;
     this._ui.speed.value = String(this._options.speed);
     this._moveTo(position);
+    this._restart();
   }
 
   _now() {
@@ -375,6 +378,7 @@ class ChunkMovieElement extends Element {
     this._position = this._now();
     this._playing = false;
     this._ui.play.innerHTML = ICONS.play;
+    this._cancelTick();
     this.dispatchEvent(new Event("pause"));
     this.refresh();
   }
@@ -383,7 +387,14 @@ class ChunkMovieElement extends Element {
   seek(time) {
     if (!this._movie) return;
     this._moveTo(Math.max(0, Math.min(Number(time) * LOOK.refreshRate || 0, this._end())));
-    this.refresh();
+    this._restart();
+  }
+
+  // After a jump in time or speed: the screen due now, and the next one when it is due.
+  _restart() {
+    this._cancelTick();
+    if (this._playing) this._tick();
+    else this.refresh();
   }
 
   // One frame on (or back, for -1), paused, at the retrace that frame appears.
@@ -424,18 +435,44 @@ class ChunkMovieElement extends Element {
     }
   }
 
+  // The seek bar and the clock, changed only when they show something new, so
+  // that a display refresh without a new screen costs no layout.
   _showTime(position) {
+    if (!this._options.controls) return;
     const length = this._times.length;
     const whole = Number.isFinite(this._end()) ? this._end() : length;
     const into = Number.isFinite(this._end()) ? position : position % (length || 1);
-    if (this.shadowRoot.activeElement !== this._ui.seek) this._ui.seek.value = String(whole ? into / whole : 0);
-    this._ui.time.textContent = clockTime(position / LOOK.refreshRate);
+    const share = String(whole ? Math.round((1000 * into) / whole) / 1000 : 0);
+    if (share !== this._ui.seek.value && this.shadowRoot.activeElement !== this._ui.seek) this._ui.seek.value = share;
+    const clock = clockTime(position / LOOK.refreshRate);
+    if (clock !== this._ui.time.textContent) this._ui.time.textContent = clock;
   }
 
+  // While playing: each screen is drawn when it is due, by a timer, and
+  // reaches the display at its next refresh. The canvas is desynchronized
+  // and no refresh is asked for, so the refreshes between two screens cost
+  // nothing (at the default pace a screen changes at every other retrace,
+  // about 35 times a second).
   _tick() {
+    this._waiting = 0;
     if (!this._playing) return;
     this.refresh();
-    if (this._playing) requestAnimationFrame(() => this._tick());
+    if (!this._playing) return;
+    const wait = Math.max(0, Math.min(this._untilNextScreen(), LONGEST_SLEEP_MS));
+    this._waiting = setTimeout(() => this._tick(), wait);
+  }
+
+  _cancelTick() {
+    clearTimeout(this._waiting);
+    this._waiting = 0;
+  }
+
+  // Milliseconds of the clock until the next screen is due.
+  _untilNextScreen() {
+    const shown = this._shown;
+    if (!shown || shown.frame < 0) return LONGEST_SLEEP_MS;
+    const next = shown.pass * this._times.length + this._times.starts[shown.frame + 1];
+    return ((next - this._now()) * 1000) / (this._options.speed * LOOK.refreshRate);
   }
 
   toggle() {

@@ -286,6 +286,11 @@ class WebPlayer(unittest.TestCase):
         self.assertEqual(self.evaluate("(async () => { const p = document.querySelector('chunk-movie'); "
                                        "await p.ready; window.el = p; return [p.paused, p.duration, p.frameCount] })()"),
                          [False, None, 31])  # playing at once, for ever (an infinite duration is JSON's null)
+        # On its own clock it goes on, a screen at a time, with nothing but its timers driving it.
+        shown = self.evaluate("(async () => { let n = 0; el.addEventListener('frame', () => n++); "
+                              "await new Promise(r => setTimeout(r, 600)); return [n, el.currentTime]; })()")
+        self.assertGreaterEqual(shown[0], 5, "screens drawn in 0.6 s at about 23 a second")
+        self.assertGreater(shown[1], 0.5)
         self.evaluate("el.pause()")
         for index in range(62):
             self.evaluate(f"el.seek({(starts[index] + 0.5) / RATE})")
