@@ -194,6 +194,56 @@ class WebPlayer(unittest.TestCase):
             self.assertEqual(self.evaluate("[el.currentPass, el.currentFrame]"), [index // 32, index % 32])
             self.assertIsNone(differing(expected[index], self.evaluate("screenBits(el)")))
 
+    def test_seeking_in_a_long_packed_movie_starts_from_the_frames_kept_whole(self):
+        # 200 frames: a seek decodes from the nearest of the frames the player keeps (every 64th).
+        movie = os.path.join(self.folder, "long.cmv")
+        run(os.path.join(BIN, "make_movie"), movie, "200", "80", "50")
+        run(os.path.join(BIN, "deltapress"), movie, os.path.join(self.folder, "long.pmv"))
+        long = Movie.__new__(Movie)
+        long.cmv, long.pmv, long.frames, long.size = movie, os.path.join(self.folder, "long.pmv"), 200, "80x50"
+        expected, starts = played_screens(self.folder, long, 200, [])
+        self.assertEqual(self.make(long, True, {}), 200)
+        for index in (199, 64, 63, 130, 0, 128, 127, 65):
+            self.evaluate(f"el.seek({(starts[index] + 0.5) / RATE})")
+            self.assertEqual(self.evaluate("el.currentFrame"), index)
+            problem = differing(expected[index], self.evaluate("screenBits(el)"))
+            self.assertIsNone(problem, f"frame {index}: {problem}")
+
+    def test_a_blob_an_array_buffer_and_a_url_are_sources(self):
+        data = json.dumps(self.movie32.base64(False))
+        counts = self.evaluate(f"""(async () => {{
+            const bytes = Uint8Array.from(atob({data}), (c) => c.charCodeAt(0));
+            const sources = [new Blob([bytes]), bytes.buffer, {json.dumps("file://" + self.movie32.cmv)}];
+            const counts = [];
+            for (const source of sources) {{
+                const p = ChunkMovie.create(source, document.body, {{}});
+                counts.push(await p.ready.then(() => p.frameCount, (e) => e.message));
+                p.remove();
+            }}
+            return counts;
+        }})()""")
+        if BROWSER == "chromium":
+            self.assertEqual(counts, [32, 32, 32])
+        else:  # Firefox does not fetch a file from a page that is a file itself
+            self.assertEqual(counts[:2], [32, 32])
+
+    def test_a_bad_source_is_told_on_the_element(self):
+        cases = [({}, "needs its size"), ({"size": "81x50"}, "ends inside a frame")]
+        for options, message in cases:
+            options = json.dumps(options)
+            shown = self.evaluate(f"""(async () => {{
+                const p = ChunkMovie.create(new Uint8Array([1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]), document.body, {options});
+                let told = null;
+                p.addEventListener("error", (e) => told = e.detail.message);
+                const reason = await p.ready.then(() => "ready", (e) => e.message);
+                const text = p.shadowRoot.querySelector(".message").textContent;
+                p.remove();
+                return [reason, told, text];
+            }})()""")
+            self.assertIn(message, shown[0])
+            self.assertEqual(shown[0], shown[1])
+            self.assertIn(message, shown[2])
+
     def test_loops_end_after_their_passes(self):
         _, starts = played_screens(self.folder, self.movie32, 65, [])
         self.make(self.movie32, False, {"loop": 2})
