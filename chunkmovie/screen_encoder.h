@@ -5,7 +5,9 @@
 //
 // Time: one retrace is 1/70.086 s, that is 500/35043 s. The animated PNG and
 // the videos are timed in retraces, exactly; the MP4 stores them exactly as
-// 500 ticks of 1/35043 s, the WebM as milliseconds. A GIF counts hundredths
+// 500 ticks of 1/35043 s, the WebM as milliseconds. A video's last screen is
+// coded once more for its last retrace, so that a reader, which times a
+// picture by the next one, shows the last for its whole time. A GIF counts hundredths
 // of a second: each picture starts at its exact time rounded to the nearest
 // hundredth, so the rounding never adds up and the whole lasts the viewer's
 // time to within half a hundredth.
