@@ -206,10 +206,16 @@ int ExportNumberedPictures(const std::string& name, ScreenSequence& screens, con
 
 // A page plays as chunkplay does, again and again, unless passes are asked for.
 PageSettings PageSettingsFrom(const ParsedOptions& options, const ViewerRules& rules) {
-  for (const char* picturesOnly : {"scale", "crop"}) {
-    if (options.Has(picturesOnly)) {
-      throw UsageFailure(std::string("option '--") + picturesOnly +
-                         "' is for pictures and videos; a page shows the whole screen at 4:3");
+  struct NotForPages {
+    const char* Option;
+    const char* Why;
+  };
+  for (const NotForPages& refused :
+       {NotForPages{"scale", "a page shows the whole screen at 4:3"},
+        NotForPages{"crop", "a page shows the whole screen at 4:3"},
+        NotForPages{"frame", "a page plays the whole movie"}, NotForPages{"at", "a page plays the whole movie"}}) {
+    if (options.Has(refused.Option)) {
+      throw UsageFailure(std::string("option '--") + refused.Option + "' is for pictures and videos; " + refused.Why);
     }
   }
   PageSettings settings;

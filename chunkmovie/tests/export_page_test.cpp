@@ -139,6 +139,7 @@ TEST(ExportPage, OptionsForPicturesOrBothOutputsAreRefused) {
   const std::pair<Arguments, std::string> cases[] = {
       {{"export", movie, "-o", dir.Path("p.html"), "--scale", "2"}, "option '--scale' is for pictures and videos"},
       {{"export", movie, "-o", dir.Path("p.html"), "--crop"}, "option '--crop' is for pictures and videos"},
+      {{"export", movie, "-o", dir.Path("p.html"), "--at", "0.5"}, "option '--at' is for pictures and videos"},
       {{"export", movie, "-o", dir.Path("p.gif"), "--html-assets", dir.Path("s")}, "is for a page (-o PAGE.html)"},
       {{"export", dir.Path("none.cmv"), "-o", dir.Path("p.html"), "-b", "0"}, "nothing to show"},
   };
