@@ -30,6 +30,7 @@ struct PictureLight {
   const YCbCrTable* FromYCbCr = nullptr;
   int ChromaShiftX = 0, ChromaShiftY = 0;  // chroma is 1/2^shift of the picture's width and height
   int ChromaStep = 1;                      // bytes from one Cb (or Cr) to the next: 2 when interleaved
+  bool Levels = false;  // a picture of levels: each pixel value is a chunk's level, its light that level's share
 };
 
 // The linear luminance of pixels from..to-1 of line y, into light[from..to-1],

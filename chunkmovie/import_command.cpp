@@ -187,7 +187,11 @@ int RunImport(const SubcommandLine& line, CommandStreams& streams) {
   const std::uint64_t frames = ImportFrames(
       settings.Inputs, settings.Size, settings.Fit, settings.Timing, progress,
       [&](const ImportFrame& frame) {
-        if (settings.Chosen == Look::Scene) {
+        if (frame.Levels) {
+          // A picture of levels (framesplit's, or --pictures'): its levels as they are, whatever the look.
+          MapLevels(frame.Means, frame.Place, settings.Size.Columns, settings.Size.Rows, LevelCurve{}, DitherMode::None,
+                    levels.data());
+        } else if (settings.Chosen == Look::Scene) {
           scene.Map(frame.Means, frame.Place, settings.Size.Columns, settings.Size.Rows, frame.FirstOfInput,
                     settings.Dither, settings.Curve.Invert, levels.data());
         } else {

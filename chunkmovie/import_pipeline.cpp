@@ -28,8 +28,9 @@ class FrameMaker {
       sampler_ = std::make_unique<ChunkSampler>(place_, shape.Width, shape.Height);
       means_.resize(static_cast<std::size_t>(place_.Columns) * static_cast<std::size_t>(place_.Rows));
     }
-    sampler_->Sample(decoder.Light(picture), means_.data());
-    return {means_.data(), place_};
+    const PictureLight light = decoder.Light(picture);
+    sampler_->Sample(light, means_.data());
+    return {means_.data(), place_, false, light.Levels};
   }
 
  private:

@@ -34,6 +34,7 @@ struct ImportFrame {
   const float* Means;  // Placement.Columns x Placement.Rows, row after row
   Placement Place;
   bool FirstOfInput = false;  // the first frame an input gives
+  bool Levels = false;        // of a picture of levels (framesplit's): the means are levels' shares of white
 };
 
 using FrameSink = std::function<void(const ImportFrame& frame)>;

@@ -16,6 +16,7 @@ extern "C" {
 
 #include "chunkmovie/command_failure.h"
 #include "chunkmovie/ffmpeg_helpers.h"
+#include "chunkmovie/viewer_facts.h"
 #include "lib/formats/chunk_movie.h"
 
 namespace {
@@ -395,7 +396,10 @@ PictureOrientation PictureDecoder::WayOf(const AVFrame& frame) const {
 PictureShape PictureDecoder::Shape(const Picture& picture) const {
   AVFrame* frame = picture.frame_;
   const AVRational aspect = FFmpeg().av_guess_sample_aspect_ratio(av_->Format, av_->Stream, frame);
-  const double pixelAspect = aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1.0;
+  // A picture of levels holds a chunk a pixel, seen as the viewer shows a chunk.
+  const double pixelAspect = IsLevelPicture(*frame)             ? 1 / ChunkHeightToWidth
+                             : aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect)
+                                                                : 1.0;
   if (WayOf(*frame).Turns % 2 == 1) return {frame->height, frame->width, 1 / pixelAspect};  // on its side
   return {frame->width, frame->height, pixelAspect};
 }

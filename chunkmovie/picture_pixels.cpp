@@ -6,6 +6,8 @@
 
 #include "chunkmovie/command_failure.h"
 #include "chunkmovie/ffmpeg_library.h"
+#include "chunkmovie/viewer_facts.h"
+#include "lib/look/level_palette.h"
 
 namespace {
 
@@ -64,6 +66,25 @@ AVColorSpace Matrix(const AVFrame& frame) {
 
 }  // namespace
 
+bool IsLevelPicture(const AVFrame& frame) {
+  if (frame.format != AV_PIX_FMT_PAL8 || frame.data[1] == nullptr) return false;
+  static const PcxPalette levels = LevelPcxPalette();
+  const auto* palette = reinterpret_cast<const std::uint32_t*>(frame.data[1]);  // 0xAARRGGBB an entry
+  for (std::size_t entry = 0; entry < 256; ++entry) {
+    const std::uint32_t colour = 0xFF000000u | std::uint32_t{levels[3 * entry]} << 16 |
+                                 std::uint32_t{levels[3 * entry + 1]} << 8 | levels[3 * entry + 2];
+    if (palette[entry] != colour) return false;
+  }
+  return true;
+}
+
+PicturePixels::PicturePixels(std::string name) : name_(std::move(name)) {
+  levelTable_.fill(0);
+  for (int level = 0; level <= HighestLevel; ++level) {
+    levelTable_[static_cast<std::size_t>(level)] = static_cast<float>(WhiteShare(level));
+  }
+}
+
 PicturePixels::~PicturePixels() { FFmpeg().sws_freeContext(scaler_); }
 
 const YCbCrTable& PicturePixels::YCbCrFor(int matrix, bool full) {
@@ -86,6 +107,13 @@ PictureLight PicturePixels::Read(const AVFrame& frame, PictureOrientation way) {
   if (layout == nullptr) throw CommandFailure(name_, "cannot read the colours of its pictures");
   const bool seeThrough = (layout->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
   const bool turned = way.Turns != 0 || way.UpsideDown;
+  if (!turned && IsLevelPicture(frame)) {
+    light.Planes[0] = frame.data[0];
+    light.Strides[0] = frame.linesize[0];
+    light.ToLinear = &levelTable_;
+    light.Levels = true;
+    return light;
+  }
   if (turned || seeThrough) {
     // Converted below: the packed pixels are turned, and opacity is applied.
   } else if (format == AV_PIX_FMT_GRAY8) {

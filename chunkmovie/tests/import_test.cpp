@@ -11,6 +11,7 @@
 #include "chunkmovie/tests/tool_files.h"
 #include "creator/frameforge.h"
 #include "tests/under_sanitizer.h"
+#include "unpacker/framesplit.h"
 
 namespace {
 
@@ -442,6 +443,67 @@ TEST_F(Import, PicturesGiveFrameforgeTheSameMovieByteForByte) {
   const ToolRun forged = RunTool(RunFrameForge, {folder + "/frames.txt", Out("forged.cmv")});
   EXPECT_EQ(forged.ExitCode, 0) << forged.Console;
   EXPECT_EQ(ReadFile(Out("forged.cmv")), ReadFile(Out("m.cmv")));
+}
+
+TEST_F(Import, PicturesOfLevelsComeBackByteForByte) {
+  // Every level in frames of 33x21, split into pictures by framesplit: their
+  // pixel values are levels, so import takes them as they are, whatever the look.
+  std::vector<Bytes> frames;
+  for (int frame = 0; frame < 5; ++frame) {
+    Bytes levels(33 * 21);
+    for (std::size_t chunk = 0; chunk < levels.size(); ++chunk) levels[chunk] = (frame * 3 + chunk * 7) % 16;
+    frames.push_back(levels);
+  }
+  WriteFile(Out("SPLIT.CMV"), MovieBytes(5, 33, 21, frames));
+  ASSERT_EQ(RunTool(RunFrameSplit, {Out("SPLIT.CMV")}).ExitCode, 0);
+  ASSERT_TRUE(FileExists(Out("SPLIT4.pcx")));
+  // The same pictures as PNGs with the palette, as ffmpeg writes them.
+  ASSERT_TRUE(RunShell("cd " + Quoted(out.Root().string()) +
+                       " && for i in 0 1 2 3 4; do ffmpeg -v error -i SPLIT$i.pcx SPLIT$i.png || exit 1; done"));
+  const Bytes movie = ReadFile(Out("SPLIT.CMV"));
+  const Arguments stills = {
+      Out("SPLIT0.pcx"), Out("SPLIT1.pcx"), Out("SPLIT2.pcx"), Out("SPLIT3.pcx"), Out("SPLIT4.pcx"), "--hold", "0"};
+  const struct {
+    Arguments Given;
+    std::string What;
+  } cases[] = {
+      {{Out("SPLIT%d.pcx")}, "a numbered sequence"},
+      {stills, "stills"},
+      {{Out("SPLIT%d.png")}, "PNGs"},
+      {{Out("SPLIT%d.pcx"), "--look", "linear", "--gamma", "2", "--dither", "diffusion"}, "the linear look"},
+  };
+  for (const auto& c : cases) {
+    Arguments given = c.Given;
+    given.insert(given.end(), {"--size", "33x21"});
+    Imported(given);
+    EXPECT_EQ(ReadFile(Out("m.cmv")), movie) << c.What;
+  }
+  // At another size the pictures keep their shape as the movie's: 66x42 is the same frames, each chunk four.
+  const Movie larger = Imported({Out("SPLIT%d.pcx"), "--size", "66x42"});
+  ASSERT_EQ(larger.Frames.size(), 5u);
+  for (int row = 0; row < 42; ++row) {
+    for (int column = 0; column < 66; ++column) {
+      ASSERT_EQ(larger.Frames[2][static_cast<std::size_t>(row * 66 + column)],
+                frames[2][static_cast<std::size_t>(row / 2 * 33 + column / 2)])
+          << column << "," << row;
+    }
+  }
+}
+
+TEST_F(Import, ItsOwnPicturesAndExportsComeBackByteForByte) {
+  const std::string folder = Out("pictures");
+  Imported({In("clip.mp4"), In("rose.png"), "--size", "33x21", "-n", "80", "--pictures", folder});
+  const Bytes movie = ReadFile(Out("m.cmv"));
+  Imported({folder + "/%05d.pcx", "--size", "33x21"});
+  EXPECT_EQ(ReadFile(Out("m.cmv")), movie) << "the pictures";
+  WriteFile(Out("first.cmv"), movie);
+  for (const std::string kind : {"gif", "png"}) {
+    const CliRun exported = RunCli({"export", Out("first.cmv"), "--crop", "--scale", "1", "--repeat-delay", "0", "-q",
+                                    "-o", Out("shown." + kind)});
+    ASSERT_EQ(exported.Code, 0) << exported.Err;
+    Imported({Out("shown." + kind), "--size", "33x21", "--fit", "stretch", "-n", "80"});
+    EXPECT_EQ(ReadFile(Out("m.cmv")), movie) << kind;
+  }
 }
 
 TEST_F(Import, PicturesUseTheUnpackersGreyPalette) {
