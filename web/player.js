@@ -269,11 +269,19 @@ class ChunkMovieElement extends Element {
 
   connectedCallback() {
     if (!this.hasAttribute("tabindex")) this.tabIndex = 0;
-    if (this._options) return;
+    if (this._options) {
+      if (this._playing) this._restart(); // taken out and put back: playing goes on
+      return;
+    }
     const given = {};
     for (const name of ATTRIBUTES) if (this.hasAttribute(name)) given[name] = this.getAttribute(name);
     this._configure(readOptions(given));
     if (this.hasAttribute("src")) this.load(this.getAttribute("src"));
+  }
+
+  // Out of the page, a player keeps its place but runs no timer.
+  disconnectedCallback() {
+    this._cancelTick();
   }
 
   attributeChangedCallback(name, before, after) {

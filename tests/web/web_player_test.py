@@ -341,6 +341,12 @@ class WebPlayer(unittest.TestCase):
                               "await new Promise(r => setTimeout(r, 600)); return [n, el.currentTime]; })()")
         self.assertGreaterEqual(shown[0], 5, "screens drawn in 0.6 s at about 23 a second")
         self.assertGreater(shown[1], 0.5)
+        # Taken out of the page it draws nothing; put back, it goes on.
+        moved = self.evaluate("(async () => { let n = 0; el.addEventListener('frame', () => n++); const place = "
+                              "el.parentNode; el.remove(); await new Promise(r => setTimeout(r, 300)); const out = n; "
+                              "place.appendChild(el); await new Promise(r => setTimeout(r, 300)); return [out, n]; })()")
+        self.assertEqual(moved[0], 0)
+        self.assertGreater(moved[1], 0)
         self.evaluate("el.pause()")
         for index in range(62):
             self.evaluate(f"el.seek({(starts[index] + 0.5) / RATE})")
