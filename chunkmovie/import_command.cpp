@@ -8,6 +8,7 @@
 #include "chunkmovie/command_failure.h"
 #include "chunkmovie/help_screen.h"
 #include "chunkmovie/import_pipeline.h"
+#include "chunkmovie/import_settings.h"
 #include "chunkmovie/level_mapping.h"
 #include "chunkmovie/movie_output_name.h"
 #include "chunkmovie/movie_writer.h"
@@ -64,61 +65,13 @@ constexpr HelpScreen ImportHelp{
 
 namespace {
 
-constexpr std::string_view LevelRangeNames[] = {"full", "auto"};
-
-enum class Look { Scene, Linear };
-constexpr std::string_view LookNames[] = {"scene", "linear"};
-
-struct ImportSettings {
-  std::vector<std::string> Inputs;
-  std::string Output;
-  FrameSize Size{ShownColumns, ShownRows};
-  FitMode Fit = FitMode::Fit;
-  FrameTiming Timing{DefaultFrameRate, 0, std::nullopt, std::nullopt, std::nullopt};
-  Look Chosen = Look::Scene;
-  LevelCurve Curve;
-  bool AutoLevels = false;
-  DitherMode Dither = DitherMode::None;
-  std::optional<std::string> Pictures;
-  std::uint64_t MostPixels = DefaultMostPixels;
-  bool Quiet = false;
-  std::optional<std::string> NameWarning;
-};
-
 ImportSettings ReadSettings(const SubcommandLine& line) {
   const ParsedOptions& options = line.Options;
   ImportSettings settings;
   settings.Inputs = line.Inputs;
   settings.Output = line.Output;
   settings.NameWarning = CheckMovieOutputName(settings.Output);
-  if (auto text = options.Value("size")) settings.Size = ParseFrameSize("size", *text);
-  if (auto text = options.Value("fit")) settings.Fit = static_cast<FitMode>(ParseChoice("fit", *text, FitModeNames));
-  if (auto text = options.Value("rate")) settings.Timing.Rate = ParsePositive("rate", *text, MostFrameRate);
-  if (auto text = options.Value("start")) settings.Timing.Start = ParseSeconds("start", *text);
-  if (auto text = options.Value("duration")) {
-    settings.Timing.Duration = ParseSeconds("duration", *text);
-    if (*settings.Timing.Duration <= 0) {
-      throw UsageFailure("option '--duration' takes a time above 0, not '" + *text + "'");
-    }
-  }
-  if (auto text = options.Value("hold")) settings.Timing.Hold = ParseSeconds("hold", *text);
-  if (options.Has("frames")) settings.Timing.Frames = NumberOption(options, "frames", 1, MaxMovieFrames, 1);
-  if (auto text = options.Value("levels")) settings.AutoLevels = ParseChoice("levels", *text, LevelRangeNames) == 1;
-  if (auto text = options.Value("gamma")) settings.Curve.Gamma = ParsePositive("gamma", *text, MostGamma);
-  // --gamma and --levels are settings of the linear look: given alone, they pick it.
-  const bool linearSettings = options.Has("gamma") || options.Has("levels");
-  if (auto text = options.Value("look")) {
-    settings.Chosen = static_cast<Look>(ParseChoice("look", *text, LookNames));
-    if (settings.Chosen != Look::Linear && linearSettings) {
-      throw UsageFailure("--gamma and --levels are settings of the linear look (add --look linear)");
-    }
-  } else if (linearSettings) {
-    settings.Chosen = Look::Linear;
-  }
-  settings.Curve.Invert = options.Has("invert");
-  if (auto text = options.Value("dither")) {
-    settings.Dither = static_cast<DitherMode>(ParseChoice("dither", *text, DitherModeNames));
-  }
+  ReadFrameOptions(options, settings);
   settings.Pictures = options.Value("pictures");
   if (settings.Pictures && settings.Pictures->empty()) {
     throw UsageFailure("option '--pictures' takes a folder name, not ''");
@@ -128,35 +81,8 @@ ImportSettings ReadSettings(const SubcommandLine& line) {
     throw UsageFailure(
         "option '--pictures' takes a folder name without line breaks (frames.txt names a picture a line)");
   }
-  settings.MostPixels = std::uint64_t{1'000'000} * NumberOption(options, "max-megapixels", 1, 2000, 64);
   settings.Quiet = line.Quiet;
   return settings;
-}
-
-DecoderOpener FileOpener(const ImportSettings& settings) {
-  return
-      [most = settings.MostPixels](const std::string& input) { return std::make_unique<PictureDecoder>(input, most); };
-}
-
-// --levels auto: the darkest and brightest chunk light of the whole movie, found by a first reading.
-void FindMovieRange(const ImportSettings& settings, CommandStreams& streams, LevelCurve& curve) {
-  ProgressBar progress(streams, settings.Quiet);
-  float darkest = std::numeric_limits<float>::max();
-  float brightest = 0;
-  std::vector<std::string> warnings;  // told once, by the reading that makes the movie
-  ImportFrames(
-      settings.Inputs, settings.Size, settings.Fit, settings.Timing, progress,
-      [&](const ImportFrame& frame) {
-        const std::size_t count = static_cast<std::size_t>(frame.Place.Columns) * frame.Place.Rows;
-        const auto [low, high] = std::minmax_element(frame.Means, frame.Means + count);
-        darkest = std::min(darkest, *low);
-        brightest = std::max(brightest, *high);
-      },
-      warnings, FileOpener(settings));
-  if (brightest > darkest) {
-    curve.Black = darkest;
-    curve.White = brightest;
-  }
 }
 
 std::string Summary(const ImportSettings& settings, std::uint64_t frames) {

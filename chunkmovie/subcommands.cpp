@@ -5,6 +5,7 @@
 #include "chunkmovie/export_command.h"
 #include "chunkmovie/import_command.h"
 #include "chunkmovie/info_command.h"
+#include "chunkmovie/play_command.h"
 #include "chunkmovie/screen_encoder.h"
 #include "chunkmovie/unpack_command.h"
 #include "chunkmovie/web_page.h"
@@ -34,6 +35,11 @@ constexpr std::array SubcommandTable = {
                &UnpackHelp,
                {"no packed movie given", "", "no output given (-o MOVIE.cmv)", nullptr, ""},
                RunUnpack},
+    Subcommand{"play",
+               "play videos, pictures and movies live in the chunk look, with keys to tune it",
+               &PlayHelp,
+               PlayLine,
+               RunPlay},
 };
 
 }  // namespace

@@ -32,6 +32,7 @@ class ChosenBackend final : public ScreenBackend {
   bool NeedsRedraw() override { return active_->NeedsRedraw(); }
   bool KeyAvailable() override { return active_->KeyAvailable(); }
   void FlushKeyboard() override { active_->FlushKeyboard(); }
+  KeyPress ReadKey() override { return active_->ReadKey(); }
 
   // True while the picture covers the text console (the terminal in graphics mode).
   bool CoversConsole() const { return active_ == terminal_.get() && terminal_->ShowsPicture(); }

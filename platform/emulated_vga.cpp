@@ -102,3 +102,8 @@ bool EmulatedVga::KeyAvailable() {
 }
 
 void EmulatedVga::FlushKeyboard() { backend_.FlushKeyboard(); }
+
+KeyPress EmulatedVga::ReadKey() {
+  keysAwaited_ = true;
+  return backend_.ReadKey();
+}

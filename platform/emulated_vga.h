@@ -29,6 +29,12 @@ class ScreenBackend {
   virtual bool NeedsRedraw() { return false; }
   virtual bool KeyAvailable() = 0;
   virtual void FlushKeyboard() = 0;
+  // A backend that does not tell keys apart takes every waiting one as one Key::Other.
+  virtual KeyPress ReadKey() {
+    if (!KeyAvailable()) return {};
+    FlushKeyboard();
+    return {Key::Other};
+  }
 };
 
 // The standard VGA power-on palette of mode 13h (entry 0 black).
@@ -45,8 +51,10 @@ class EmulatedVga : public Platform {
   std::uint8_t* VideoMemory() override;
   void VideoMemoryWritten() override;
   void WaitRetrace() override;
+  std::int64_t NowNanoseconds() override { return clock_.NowNanoseconds(); }
   bool KeyAvailable() override;
   void FlushKeyboard() override;
+  KeyPress ReadKey() override;
 
   std::uint64_t RetraceCount() const { return retraceCount_; }
   const Dac& CurrentDac() const { return dac_; }

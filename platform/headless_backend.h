@@ -12,4 +12,6 @@ class HeadlessBackend final : public ScreenBackend {
   bool ShowsPicture() const override { return false; }
   bool KeyAvailable() override;
   void FlushKeyboard() override;
+  // A byte of standard input is a character; its end is Key::End.
+  KeyPress ReadKey() override;
 };

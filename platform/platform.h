@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/key_press.h"
+
 inline constexpr int ScreenWidth = 320;
 inline constexpr int ScreenHeight = 200;
 inline constexpr int ScreenBytes = ScreenWidth * ScreenHeight;
@@ -44,8 +46,12 @@ class Platform {
   virtual std::uint8_t* VideoMemory() = 0;  // ScreenBytes bytes, row-major
   virtual void VideoMemoryWritten() = 0;    // told after every whole-screen copy onto it
   virtual void WaitRetrace() = 0;           // returns at the start of the next retrace
+  // The time of the clock the retraces keep, for a program that keeps a pace of its own.
+  virtual std::int64_t NowNanoseconds() = 0;
 
   // Keyboard.
   virtual bool KeyAvailable() = 0;   // a keystroke waits; it is not taken
   virtual void FlushKeyboard() = 0;  // every waiting keystroke is discarded
+  // Takes the next waiting keystroke, or Key::None when none waits.
+  virtual KeyPress ReadKey() = 0;
 };

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -158,6 +159,16 @@ class SdlWindow final : public WindowBackend {
   void FlushKeyboard() override {
     PumpEvents();
     keys_ = 0;
+    pressed_.clear();
+  }
+
+  KeyPress ReadKey() override {
+    PumpEvents();
+    if (pressed_.empty()) return {};
+    const KeyPress key = pressed_.front();
+    pressed_.pop_front();
+    if (keys_ > 0) --keys_;
+    return key;
   }
 
  private:
@@ -211,17 +222,46 @@ class SdlWindow final : public WindowBackend {
     if (window_ == nullptr) return;
     SDL_Event event;
     while (sdl_.PollEvent(&event) != 0) {
-      if (event.type == SDL_KEYDOWN || event.type == SDL_QUIT) {
-        ++keys_;
+      if (event.type == SDL_KEYDOWN) {
+        Pressed(KeyOf(event.key.keysym));
+      } else if (event.type == SDL_QUIT) {
+        Pressed({Key::End});
       } else if (event.type == SDL_WINDOWEVENT) {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-          ++keys_;
+          Pressed({Key::End});
         } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           redraw_ = true;
         }
       }
     }
+  }
+
+  static KeyPress KeyOf(const SDL_Keysym& key) {
+    switch (key.sym) {
+      case SDLK_LEFT:
+        return {Key::Left};
+      case SDLK_RIGHT:
+        return {Key::Right};
+      case SDLK_UP:
+        return {Key::Up};
+      case SDLK_DOWN:
+        return {Key::Down};
+      case SDLK_ESCAPE:
+        return {Key::Escape};
+      default:
+        break;
+    }
+    if (key.sym < 32 || key.sym > 126) return {Key::Other};
+    const char c = static_cast<char>(key.sym);
+    const bool shifted = (key.mod & KMOD_SHIFT) != 0;
+    return TextKey(shifted && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  }
+
+  void Pressed(KeyPress key) {
+    ++keys_;
+    constexpr std::size_t MostKeys = 64;  // what a held key sends beyond these is dropped
+    if (pressed_.size() < MostKeys) pressed_.push_back(key);
   }
 
   void Close() {
@@ -240,6 +280,7 @@ class SdlWindow final : public WindowBackend {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int keys_ = 0;
+  std::deque<KeyPress> pressed_;  // the keys not yet read, for a program that tells them apart
   bool redraw_ = false;
 };
 

@@ -31,8 +31,22 @@ void AnswerReader::Feed(std::string_view bytes) {
 
 void AnswerReader::GiveUpPart() {
   if (pending_.empty()) return;
+  Typed({pending_ == "\x1b" ? Key::Escape : Key::Other});
   pending_.clear();
+}
+
+void AnswerReader::Typed(KeyPress key) {
   keyTyped_ = true;
+  // A key held down fills the queue faster than a program may read it; what it cannot keep is dropped.
+  constexpr std::size_t MostKeys = 64;
+  if (keys_.size() < MostKeys) keys_.push_back(key);
+}
+
+KeyPress AnswerReader::TakeKey() {
+  if (keys_.empty()) return {};
+  const KeyPress key = keys_.front();
+  keys_.pop_front();
+  return key;
 }
 
 // Splits off every whole escape sequence; a begun one stays pending.
@@ -40,7 +54,7 @@ void AnswerReader::Take() {
   std::size_t at = 0;
   while (at < pending_.size()) {
     if (pending_[at] != '\x1b') {
-      keyTyped_ = true;
+      Typed(TextKey(pending_[at]));
       ++at;
       continue;
     }
@@ -59,12 +73,12 @@ void AnswerReader::Take() {
         }
         if (c < 0x20 || c > 0x3F) {  // not a CSI: typed
           end = i;
-          keyTyped_ = true;
+          Typed({Key::Other});
           break;
         }
       }
     } else {  // Escape followed by a key (Alt+key): typed
-      keyTyped_ = true;
+      Typed(TextKey(kind));
       at += 2;
       continue;
     }
@@ -102,8 +116,11 @@ void AnswerReader::Understand(std::string_view sequence) {
       answers_.SixelWidth = numbers[2];
       answers_.SixelHeight = numbers[3];
     }
+  } else if (parameters.empty() && final >= 'A' && final <= 'D') {
+    constexpr Key Arrows[] = {Key::Up, Key::Down, Key::Right, Key::Left};
+    Typed({Arrows[final - 'A']});
   } else {
-    keyTyped_ = true;  // a key that sends a sequence (an arrow, a function key)
+    Typed({Key::Other});  // a key that sends a sequence (a function key, a modified arrow)
   }
 }
 

@@ -11,8 +11,11 @@
 // as a keystroke.
 
 #include <chrono>
+#include <deque>
 #include <string>
 #include <string_view>
+
+#include "platform/key_press.h"
 
 // The sixel question carries a value that is ignored: some terminals answer
 // a graphics attribute only when all three parameters are given.
@@ -37,7 +40,12 @@ class AnswerReader {
   const TerminalAnswers& Answers() const { return answers_; }
   // Bytes that are no answer came.
   bool KeyTyped() const { return keyTyped_; }
-  void ForgetKeys() { keyTyped_ = false; }
+  void ForgetKeys() {
+    keyTyped_ = false;
+    keys_.clear();
+  }
+  // The typed keys, one at a time in the order typed; Key::None when none is left.
+  KeyPress TakeKey();
   // An escape sequence has begun and not ended: it may be an answer, or the
   // Escape key when nothing follows it.
   bool PartAnswer() const { return !pending_.empty(); }
@@ -47,9 +55,11 @@ class AnswerReader {
  private:
   void Take();
   void Understand(std::string_view sequence);
+  void Typed(KeyPress key);
 
   TerminalAnswers answers_;
   bool keyTyped_ = false;
+  std::deque<KeyPress> keys_;
   std::string pending_;
 };
 

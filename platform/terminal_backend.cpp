@@ -223,6 +223,7 @@ void TerminalBackend::ReadAnswers() {
     answers_.GiveUpPart();
   }
   if (ended || (answers_.Answers().Attributes && !answers_.PartAnswer())) answersAwaited_ = false;
+  if (ended) inputEnded_ = true;
 }
 
 bool TerminalBackend::KeyAvailable() {
@@ -231,6 +232,14 @@ bool TerminalBackend::KeyAvailable() {
   if (answersAwaited_ || answers_.PartAnswer()) return false;
   pollfd ready{input_, POLLIN, 0};
   return ::poll(&ready, 1, 0) > 0 && (ready.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+// Everything the terminal sends goes through the answer reader, which keeps the typed keys apart.
+KeyPress TerminalBackend::ReadKey() {
+  ReadAnswers();
+  const KeyPress key = answers_.TakeKey();
+  if (key.Name == Key::None && inputEnded_) return {Key::End};
+  return key;
 }
 
 void TerminalBackend::FlushKeyboard() {

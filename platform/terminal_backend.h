@@ -41,6 +41,7 @@ class TerminalBackend final : public ScreenBackend {
   bool NeedsRedraw() override;
   bool KeyAvailable() override;
   void FlushKeyboard() override;
+  KeyPress ReadKey() override;
 
   std::uint64_t BytesWritten() const { return bytesWritten_; }
   // The mode in use once graphics mode was entered.
@@ -66,6 +67,7 @@ class TerminalBackend final : public ScreenBackend {
   termios saved_{};
   AnswerReader answers_;
   bool answersAwaited_ = false;
+  bool inputEnded_ = false;  // the terminal hung up: an end key for a program that reads keys
   std::chrono::steady_clock::time_point partAnswerSince_{};
   TerminalSize size_;
   bool sized_ = false;

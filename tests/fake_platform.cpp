@@ -29,3 +29,15 @@ bool FakePlatform::KeyAvailable() {
   }
   return EmulatedVga::KeyAvailable();
 }
+
+// The script first; then a key of keyAtRetrace, or the end of the retraces, as one key.
+KeyPress FakePlatform::ReadKey() {
+  if (!keys.empty() && RetraceCount() >= keys.front().Retrace) {
+    const KeyPress key = keys.front().Press;
+    keys.erase(keys.begin());
+    return key;
+  }
+  if (!KeyAvailable()) return {};
+  FlushKeyboard();
+  return {ranOutOfRetraces ? Key::End : Key::Other};
+}

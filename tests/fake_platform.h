@@ -51,7 +51,14 @@ class FakePlatform final : public EmulatedVga {
   void VideoMemoryWritten() override;
   void SetVideoMode(std::uint8_t mode) override;
   bool KeyAvailable() override;
+  KeyPress ReadKey() override;
 
+  // Keys read one by one, each once that many retraces have passed.
+  struct ScriptedKey {
+    std::uint64_t Retrace;
+    KeyPress Press;
+  };
+  std::vector<ScriptedKey> keys;
   // A key arrives once this many retraces have passed (0: at once).
   std::optional<std::uint64_t> keyAtRetrace;
   // A break arrives once this many retraces have passed.

@@ -1,0 +1,104 @@
+#pragma once
+// The screen of chunkmovie play: frames drawn by the viewer's renderer at the
+// viewer's retraces, the keys read between them, and a one-line status
+// under the picture. Graphics mode is set while a Player lives and text
+// mode comes back when it goes, however the play ends (a key, the end of the
+// inputs, an error or a break carried up as an exception).
+//
+// A frame is due a number of retraces after the one before it. A frame that
+// may be dropped (a video's) and comes when the next one is already due is
+// not shown, so a video keeps its own clock on a slow machine. A video frame
+// comes as its chunks' light and is mapped to levels here, so a change of the
+// look (gamma, levels, dither, invert) is shown at once, paused too.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chunkmovie/fit_geometry.h"
+#include "chunkmovie/level_mapping.h"
+#include "lib/display.h"
+#include "lib/look/chunk_renderer.h"
+#include "platform/platform.h"
+
+// What a frame is seen with; play's keys change it.
+struct PlayLook {
+  LevelCurve Curve;
+  bool AutoLevels = false;
+  DitherMode Dither = DitherMode::None;
+  FitMode Fit = FitMode::Fit;
+  const ChunkPatterns* ChunkTable = &DitherChunks;
+  bool FastOutput = false;
+};
+
+// What the source of the frames is to do after a frame was shown.
+struct PlayRequest {
+  enum Kind {
+    Next,      // the next frame
+    Quit,      // end the play
+    Seek,      // Frames on (or back, below 0) from the frame shown
+    Resample,  // the same frame again from its picture: the fit changed
+  };
+  Kind What = Next;
+  std::int64_t Frames = 0;
+};
+
+class Player {
+ public:
+  // Frames of columns x rows chunks. findRange, called when the levels turn
+  // auto, puts the inputs' darkest and brightest light into the curve.
+  Player(Platform& platform, int columns, int rows, PlayLook& look, std::function<void(LevelCurve&)> findRange);
+  ~Player();
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  // A frame of levels (a movie's), shown `retraces` retraces; never dropped.
+  PlayRequest ShowLevels(const std::uint8_t* levels, std::uint32_t retraces);
+  // A frame of light (a picture's), shown `retraces` retraces, dropped when late.
+  PlayRequest ShowLight(const float* means, const Placement& place, std::uint32_t retraces);
+  // Keeps the frame shown until a key that is no look key (a still picture).
+  PlayRequest Hold();
+  // Frames of another size from now on; the screen is cleared.
+  void Resize(int columns, int rows);
+  // A new pass of a movie: the screen is cleared, as the viewer does.
+  void ClearScreen();
+  // The frame after a seek is due at once.
+  void Resynchronise() { resync_ = true; }
+  // Frames seek keys move: 5 seconds of frames shown `retraces` retraces each.
+  void SetFramePace(double retracesPerFrame) { retracesPerFrame_ = retracesPerFrame; }
+
+  std::uint64_t Shown() const { return shown_; }
+  std::uint64_t Dropped() const { return dropped_; }
+
+ private:
+  enum class Content { None, Levels, Light };
+  PlayRequest Present(std::uint32_t retraces, bool droppable);
+  PlayRequest Wait(bool holding);
+  PlayRequest TakeKeys();
+  PlayRequest Answer(KeyPress key, bool& changed);
+  void Draw(bool whole);
+  void Redraw();
+  std::int64_t Now();
+
+  Platform& platform_;
+  int columns_, rows_;
+  PlayLook& look_;
+  std::function<void(LevelCurve&)> findRange_;
+  std::unique_ptr<ScreenBuffer> screen_;
+  std::vector<std::uint8_t> levels_;
+  std::vector<float> means_;
+  Placement place_;
+  Content content_ = Content::None;
+  std::uint8_t fastRow_ = 0;
+  bool paused_ = false;
+  bool holding_ = false;  // a still stays until a key that is no look key
+  bool moveOn_ = false;   // such a key came, or a step on while paused
+  bool resync_ = true;
+  std::int64_t due_ = 0;  // the retrace the next frame is due at
+  double retracesPerFrame_ = 2;
+  std::string status_;
+  std::int64_t statusUntil_ = 0;
+  std::uint64_t shown_ = 0, dropped_ = 0;
+};
