@@ -166,6 +166,7 @@ class Playback {
     const MovieHeader& header = movie.Header;
     player_.Resize(header.XSize, header.YSize);
     player_.SetFramePace(MovieFrameDelay + 1);
+    player_.ClearScreen();  // every pass starts on a cleared screen, as the viewer's
     const PlayTiming timing{MovieFrameDelay, static_cast<std::uint16_t>(settings_.Loop ? MovieRepeatDelay : 0)};
     std::vector<std::uint8_t> frame(header.FrameBytes());
     for (std::size_t i = 0; i < header.FrameCount;) {

@@ -201,8 +201,6 @@ PlayRequest Player::Answer(KeyPress key, bool& changed) {
       }
       look_.AutoLevels = !look_.AutoLevels;
       if (look_.AutoLevels) {
-        say("levels auto: reading the inputs for their darkest and brightest");
-        Redraw();
         findRange_(look_.Curve);
       } else {
         look_.Curve.Black = 0;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/braille_painter.h"
 #include "platform/break_flag.h"
@@ -78,6 +79,34 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"ArrowKey", "\x1b[A", false, false, false, 0, 0, true, false},
         AnswerCase{"AltKey", "\x1bq", false, false, false, 0, 0, true, false}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.Name); });
+
+// The typed keys, told apart for a program that reads them one by one; answers are no keys.
+TEST(TypedKeys, AreReadInTurnWithTheArrowsAndEscapeNamed) {
+  const struct {
+    std::string Bytes;
+    std::vector<KeyPress> Keys;
+  } cases[] = {
+      {"gG ", {TextKey('g'), TextKey('G'), TextKey(' ')}},
+      {"\x1b[D\x1b[C\x1b[A\x1b[B", {{Key::Left}, {Key::Right}, {Key::Up}, {Key::Down}}},
+      {"q\x1b[?1;2cx", {TextKey('q'), TextKey('x')}},
+      {"\x1b[1;5C", {{Key::Other}}},  // a modified arrow
+      {"\x1b", {{Key::Escape}}},      // alone, once the wait for more gave up
+  };
+  for (const auto& c : cases) {
+    for (const bool byteByByte : {false, true}) {
+      AnswerReader reader;
+      if (byteByByte) {
+        for (char byte : c.Bytes) reader.Feed(std::string_view(&byte, 1));
+      } else {
+        reader.Feed(c.Bytes);
+      }
+      reader.GiveUpPart();
+      std::vector<KeyPress> keys;
+      for (KeyPress key = reader.TakeKey(); key.Name != Key::None; key = reader.TakeKey()) keys.push_back(key);
+      EXPECT_EQ(keys, c.Keys) << c.Bytes.size() << (byteByByte ? " byte by byte" : "");
+    }
+  }
+}
 
 // --- A fake terminal on the far side of a pseudo-terminal ---
 
