@@ -197,7 +197,7 @@ class Playback {
     player_.SetFramePace(MovieFrameDelay + 1);
     BinaryFile file = OpenInputFile(name);
     const std::vector<std::uint8_t> first = packedFrame_;
-    auto reader = std::make_unique<PackedRecordReader>(file, chunks);
+    auto reader = std::make_unique<PackedRecordReader>(file, size.Columns, size.Rows);
     auto read = [&] {
       RecordEnd end = RecordEnd::EndOfFile;
       WithFileLayer(name, [&] { end = reader->ReadOnto(packedFrame_.data()); });
@@ -224,7 +224,7 @@ class Playback {
         continue;
       }
       WithFileLayer(name, [&] { file.Seek(0); });
-      reader = std::make_unique<PackedRecordReader>(file, chunks);
+      reader = std::make_unique<PackedRecordReader>(file, size.Columns, size.Rows);
       packedFrame_ = first;
       // The records before the target are applied, not shown; the target is the next one shown.
       for (index = 0; index < target && read(); ++index) {
@@ -269,6 +269,9 @@ class Playback {
       timing.Start += skipped;
       if (timing.Duration) *timing.Duration -= skipped;
       if (timing.Frames) *timing.Frames -= still ? 0 : position;
+      // A run makes at most a movie's frames; a longer video goes on in the next.
+      const bool longRun = !still && (!timing.Frames || *timing.Frames > FramesARun);
+      if (longRun) timing.Frames = FramesARun;
       std::uint64_t made = 0;
       ProgressBar quiet(streams_, true);
       try {
@@ -289,7 +292,6 @@ class Playback {
                     std::max<std::int64_t>(0, static_cast<std::int64_t>(index) + request.Frames);
                 throw JumpTo{std::min<std::uint64_t>(static_cast<std::uint64_t>(target), lastFrame.value_or(target))};
               }
-              if (!still && made == FramesARun) throw JumpTo{index + 1};
             },
             warnings_);
       } catch (const JumpTo& jump) {
@@ -299,6 +301,10 @@ class Playback {
       } catch (const CommandFailure&) {
         if (position == 0 || made > 0) throw;
         return;  // a seek past the end of a video that does not say how long it lasts
+      }
+      if (longRun && made == FramesARun) {
+        position += made;
+        continue;
       }
       if (still && made == 1) {
         const PlayRequest request = player_.Hold();
