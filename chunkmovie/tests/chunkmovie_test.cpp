@@ -49,7 +49,7 @@ TEST(Chunkmovie, EverySubcommandHasItsOwnHelpWithExamples) {
 
 TEST(Chunkmovie, WrongCommandLinesGoToStandardErrorWithCodeTwo) {
   const std::pair<Arguments, std::string> cases[] = {
-      {{"play", "x.cmv"}, "chunkmovie: no subcommand 'play' (see 'chunkmovie --help')\n"},
+      {{"view", "x.cmv"}, "chunkmovie: no subcommand 'view' (see 'chunkmovie --help')\n"},
       {{"--frobnicate"}, "chunkmovie: unknown option '--frobnicate' (see 'chunkmovie --help')\n"},
       {{"info"}, "chunkmovie info: no file given (see 'chunkmovie info --help')\n"},
       {{"info", "--sizes", "x"}, "chunkmovie info: unknown option '--sizes' (see 'chunkmovie info --help')\n"},

@@ -372,7 +372,10 @@ TEST_P(PlayOnTerminal, GivesTheTerminalBack) {
   ASSERT_NE(entered, std::string::npos);
   ASSERT_NE(left, std::string::npos);
   EXPECT_LT(entered, left);
-  EXPECT_NE(run.Output.find("\u2580", entered), std::string::npos) << "a picture was drawn";
+  // (The break comes while the picture may still wait to be read off the terminal.)
+  if (c.ExitCode == 0) {
+    EXPECT_NE(run.Output.find("\u2580", entered), std::string::npos) << "a picture was drawn";
+  }
   EXPECT_NE(run.Output.find(c.AfterLeaving, left), std::string::npos) << run.Output.substr(left);
   EXPECT_TRUE(run.SettingsRestored);
   EXPECT_FALSE(run.InputLeftOver);
