@@ -35,11 +35,8 @@ constexpr std::array SubcommandTable = {
                &UnpackHelp,
                {"no packed movie given", "", "no output given (-o MOVIE.cmv)", nullptr, ""},
                RunUnpack},
-    Subcommand{"play",
-               "play videos, pictures and movies live in the chunk look, with keys to tune it",
-               &PlayHelp,
-               PlayLine,
-               RunPlay},
+    Subcommand{"play", "play videos, pictures and movies live in the chunk look, with keys to tune it", &PlayHelp,
+               PlayLine, RunPlay},
 };
 
 }  // namespace
