@@ -17,6 +17,7 @@
 #include "chunkmovie/movie_file.h"
 #include "chunkmovie/picture_decoder.h"
 #include "chunkmovie/player.h"
+#include "chunkmovie/sound_track.h"
 #include "lib/formats/packed_movie_reader.h"
 #include "lib/look/played_frame.h"
 #include "lib/program_platform.h"
@@ -29,6 +30,7 @@ constexpr std::array PlayOwnOptions = {
     OptionSpec{"type", 0, "TYPE", "chunk type, dither or pixel, as chunkplay's /T (default dither)"},
     OptionSpec{"fast", 0, "", "one pixel row of every chunk per frame, older rows showing through, as /F"},
     OptionSpec{"loop", 0, "", "play the inputs again and again; a movie waits chunkplay's repeat delay"},
+    OptionSpec{"mute", 0, "", "no sound (default: a video's sound plays, where a sound device opens)"},
 };
 
 // import's options without those of its output, then play's own.
@@ -84,6 +86,7 @@ struct PlaySettings {
   std::vector<InputKind> Kinds;
   PlayLook Look;
   bool Loop = false;
+  bool Mute = false;
 };
 
 PlaySettings ReadSettings(const SubcommandLine& line) {
@@ -105,17 +108,20 @@ PlaySettings ReadSettings(const SubcommandLine& line) {
   }
   settings.Look.ChunkTable = type == "pixel" || type == "2" ? &PixelChunks : &DitherChunks;
   settings.Look.FastOutput = options.Has("fast");
+  settings.Look.Chosen = import.Chosen;
   settings.Look.Curve = import.Curve;
   settings.Look.AutoLevels = import.AutoLevels;
   settings.Look.Dither = import.Dither;
   settings.Look.Fit = import.Fit;
   settings.Loop = options.Has("loop");
+  settings.Mute = options.Has("mute");
   return settings;
 }
 
 // Thrown out of the frames' road to start it again at a frame, or to end.
 struct JumpTo {
   std::uint64_t Frame;
+  bool SameLook = false;  // the scene look goes on as it was (the same frame with a new fit)
 };
 struct QuitPlay {};
 
@@ -127,8 +133,8 @@ constexpr std::uint64_t FramesARun = 60000;
 
 class Playback {
  public:
-  Playback(PlaySettings& settings, Player& player, CommandStreams& streams)
-      : settings_(settings), player_(player), streams_(streams) {}
+  Playback(PlaySettings& settings, Player& player, CommandStreams& streams, SoundOutput* sound)
+      : settings_(settings), player_(player), streams_(streams), sound_(sound) {}
 
   // One input; false when the user ended the play.
   bool PlayInput(std::size_t index) {
@@ -262,6 +268,22 @@ class Playback {
       return static_cast<std::uint32_t>(at(frame + 1) - at(frame));
     };
 
+    // The sound, started with each run that a start or a seek begins.
+    std::unique_ptr<SoundDecoder> soundDecoder;
+    std::optional<SoundTrack> track;
+    if (sound_ != nullptr && !still) soundDecoder = SoundDecoder::Open(input, sound_->Rate(), sound_->Channels());
+    if (soundDecoder) {
+      track.emplace(*sound_);
+      player_.SetCompanion(&*track);
+    }
+    struct Unhook {
+      Player& player;
+      ~Unhook() { player.SetCompanion(nullptr); }
+    } unhook{player_};
+    bool soundGoesOn = false;  // a long video's next run goes on with the sound as it is
+    bool freshLook = true;     // the scene look starts anew, as at an input's start, not after a new fit
+    player_.SetLightRate(still ? DefaultFrameRate : rate);
+
     std::uint64_t position = 0;  // a video's run starts here; a sequence's frames before it are passed over
     for (;;) {
       FrameTiming timing = import.Timing;
@@ -274,6 +296,8 @@ class Playback {
       if (longRun) timing.Frames = FramesARun;
       std::uint64_t made = 0;
       ProgressBar quiet(streams_, true);
+      if (track && !soundGoesOn) track->Begin(*soundDecoder, timing.Start);
+      soundGoesOn = false;
       try {
         if (timing.Duration && *timing.Duration <= 0) return;
         ImportFrames(
@@ -282,11 +306,12 @@ class Playback {
               const std::uint64_t index = still ? made : position + made;
               ++made;
               if (still && index < position) return;
-              const PlayRequest request = player_.ShowLight(frame.Means, frame.Place, retracesOf(index));
+              const PlayRequest request =
+                  player_.ShowLight(frame.Means, frame.Place, retracesOf(index), frame.FirstOfInput && freshLook);
               ++shown_;
               ++pictureFrames_;
               Check(request);
-              if (request.What == PlayRequest::Resample) throw JumpTo{index};
+              if (request.What == PlayRequest::Resample) throw JumpTo{index, true};
               if (request.What == PlayRequest::Seek) {
                 const std::int64_t target =
                     std::max<std::int64_t>(0, static_cast<std::int64_t>(index) + request.Frames);
@@ -295,6 +320,7 @@ class Playback {
             },
             warnings_);
       } catch (const JumpTo& jump) {
+        freshLook = !jump.SameLook;
         position = jump.Frame;
         player_.Resynchronise();
         continue;
@@ -304,6 +330,8 @@ class Playback {
       }
       if (longRun && made == FramesARun) {
         position += made;
+        soundGoesOn = true;
+        freshLook = false;
         continue;
       }
       if (still && made == 1) {
@@ -318,6 +346,7 @@ class Playback {
   PlaySettings& settings_;
   Player& player_;
   CommandStreams& streams_;
+  SoundOutput* sound_;                     // none when muted or where no device opened
   std::vector<std::uint8_t> packedFrame_;  // a PMV series carries its frame from file to file
   std::vector<std::string> warnings_;
   std::uint64_t shown_ = 0;          // frames given to the player
@@ -339,6 +368,17 @@ void FindPicturesRange(const PlaySettings& settings, CommandStreams& streams, Le
   FindMovieRange(pictures, streams, curve);
 }
 
+bool AnyVideoHasSound(const PlaySettings& settings) {
+  constexpr int AnyRate = 48000, AnyChannels = 2;
+  for (std::size_t i = 0; i < settings.Kinds.size(); ++i) {
+    if (settings.Kinds[i] == InputKind::Pictures &&
+        SoundDecoder::Open(settings.Import.Inputs[i], AnyRate, AnyChannels)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool AllPictures(const PlaySettings& settings) {
   return std::all_of(settings.Kinds.begin(), settings.Kinds.end(),
                      [](InputKind kind) { return kind == InputKind::Pictures; });
@@ -355,6 +395,16 @@ int Play(const SubcommandLine& line, CommandStreams& streams, Platform& platform
   PlaySettings settings = ReadSettings(line);
   if (settings.Look.AutoLevels) FindPicturesRange(settings, streams, settings.Look.Curve);
 
+  // The sound device is opened before the screen is taken, so that a line saying it did not open is seen.
+  std::unique_ptr<SoundOutput> sound;
+  if (!settings.Mute && AnyVideoHasSound(settings)) {
+    std::string why;
+    sound = OpenSoundOutput(why);
+    if (!sound && !settings.Import.Quiet) {
+      WriteMessage(streams, "chunkmovie play: no sound device opens (" + why + "); the video plays silently");
+    }
+  }
+
   const PlatformScope scope(platform);
   InitDisplay();
   std::uint64_t dropped = 0, pictureFrames = 0;
@@ -362,7 +412,7 @@ int Play(const SubcommandLine& line, CommandStreams& streams, Platform& platform
   {
     Player player(platform, settings.Import.Size.Columns, settings.Import.Size.Rows, settings.Look,
                   [&](LevelCurve& curve) { FindPicturesRange(settings, streams, curve); });
-    Playback playback(settings, player, streams);
+    Playback playback(settings, player, streams, sound.get());
     bool going = true;
     do {
       const std::uint64_t before = playback.Shown();
@@ -386,6 +436,7 @@ int Play(const SubcommandLine& line, CommandStreams& streams, Platform& platform
   if (AllPictures(settings)) {
     ImportSettings made = settings.Import;
     made.Fit = settings.Look.Fit;
+    made.Chosen = settings.Look.Chosen;
     made.Curve.Gamma = settings.Look.Curve.Gamma;
     made.Curve.Invert = settings.Look.Curve.Invert;
     made.AutoLevels = settings.Look.AutoLevels;

@@ -19,7 +19,8 @@ constexpr double GammaStep = 0.1, LowestGamma = 0.1, HighestGamma = 5;
 constexpr int StatusLineHeight = 8;  // the 4x8 font: 80 characters a line
 
 constexpr std::string_view HelpText =
-    "space pause  <- -> 5 s  , . a frame  g G gamma  l levels  d dither  i invert\n"
+    "space pause  <- -> 5 s  , . a frame  g G gamma  l look and levels  d dither\n"
+    "i invert  "
     "t type  f fit  h this help  q end";
 constexpr std::string_view OnlyPictures = "only pictures and videos have a look to change";
 
@@ -59,11 +60,23 @@ PlayRequest Player::ShowLevels(const std::uint8_t* levels, std::uint32_t retrace
   return Present(retraces, false);
 }
 
-PlayRequest Player::ShowLight(const float* means, const Placement& place, std::uint32_t retraces) {
+PlayRequest Player::ShowLight(const float* means, const Placement& place, std::uint32_t retraces, bool freshStart) {
   means_.assign(means, means + static_cast<std::size_t>(place.Columns) * static_cast<std::size_t>(place.Rows));
   place_ = place;
+  freshStart_ = freshStart;
+  sceneBefore_ = scene_;
   content_ = Content::Light;
   return Present(retraces, true);
+}
+
+// The frame on show into levels, by the look chosen; the scene look from its state before this frame.
+void Player::MapLight() {
+  if (look_.Chosen == Look::Linear) {
+    MapLevels(means_.data(), place_, columns_, rows_, look_.Curve, look_.Dither, levels_.data());
+    return;
+  }
+  scene_ = sceneBefore_;
+  scene_.Map(means_.data(), place_, columns_, rows_, freshStart_, look_.Dither, look_.Curve.Invert, levels_.data());
 }
 
 void Player::ClearScreen() { ClearTarget(); }
@@ -80,6 +93,7 @@ void Player::Resize(int columns, int rows) {
 // A frame is copied onto the screen at the retrace after the one Now counts,
 // and it is due at the retrace due_ says.
 PlayRequest Player::Present(std::uint32_t retraces, bool droppable) {
+  const bool starting = resync_;
   if (resync_) {
     due_ = Now() + 1;
     resync_ = false;
@@ -88,6 +102,7 @@ PlayRequest Player::Present(std::uint32_t retraces, bool droppable) {
   due_ += retraces;
   if (droppable && !paused_ && Now() + 1 >= due_) {
     ++dropped_;
+    if (content_ == Content::Light && look_.Chosen == Look::Scene) MapLight();  // the scene look follows every frame
     return TakeKeys();
   }
   while (Now() + 1 < due && !paused_) {
@@ -99,6 +114,7 @@ PlayRequest Player::Present(std::uint32_t retraces, bool droppable) {
   ShowCanvas(
       {static_cast<std::uint8_t>(columns_), static_cast<std::uint8_t>(rows_), look_.ChunkTable, screen_->data()});
   ++shown_;
+  if (starting && companion_ != nullptr) companion_->Started();
   return paused_ ? Wait(false) : PlayRequest{};
 }
 
@@ -108,6 +124,7 @@ PlayRequest Player::Hold() { return Wait(true); }
 PlayRequest Player::Wait(bool holding) {
   holding_ = holding;
   moveOn_ = false;
+  if (companion_ != nullptr) companion_->Paused();
   for (;;) {
     platform_.WaitRetrace();
     const PlayRequest request = TakeKeys();
@@ -120,6 +137,7 @@ PlayRequest Player::Wait(bool holding) {
 }
 
 PlayRequest Player::TakeKeys() {
+  if (companion_ != nullptr) companion_->Retrace();
   if (platform_.BreakPending()) {
     platform_.ClearBreak();
     throw CommandFailure("", "stopped by a break");
@@ -189,6 +207,7 @@ PlayRequest Player::Answer(KeyPress key, bool& changed) {
         say(std::string(OnlyPictures));
         return {};
       }
+      look_.Chosen = Look::Linear;  // the gamma is the linear look's
       look_.Curve.Gamma =
           std::clamp(std::round((look_.Curve.Gamma + (key.Text == 'G' ? GammaStep : -GammaStep)) * 100) / 100,
                      LowestGamma, HighestGamma);
@@ -199,14 +218,25 @@ PlayRequest Player::Answer(KeyPress key, bool& changed) {
         say(std::string(OnlyPictures));
         return {};
       }
-      look_.AutoLevels = !look_.AutoLevels;
+      // The scene look, then the linear one with full levels, then with the inputs' own.
+      if (look_.Chosen == Look::Scene) {
+        look_.Chosen = Look::Linear;
+        look_.AutoLevels = false;
+      } else if (!look_.AutoLevels) {
+        look_.AutoLevels = true;
+      } else {
+        look_.Chosen = Look::Scene;
+        look_.AutoLevels = false;
+      }
       if (look_.AutoLevels) {
         findRange_(look_.Curve);
       } else {
         look_.Curve.Black = 0;
         look_.Curve.White = 1;
       }
-      say(look_.AutoLevels ? "levels auto" : "levels full");
+      say(look_.Chosen == Look::Scene ? "look scene"
+          : look_.AutoLevels          ? "look linear, levels auto"
+                                      : "look linear, levels full");
       return {};
     case 'd':
       if (!light) {
@@ -249,9 +279,7 @@ PlayRequest Player::Answer(KeyPress key, bool& changed) {
 // The frame into the buffer: with fast output one pattern row as the viewer
 // draws it, or whole when it is drawn again; the status over its foot.
 void Player::Draw(bool whole) {
-  if (content_ == Content::Light) {
-    MapLevels(means_.data(), place_, columns_, rows_, look_.Curve, look_.Dither, levels_.data());
-  }
+  if (content_ == Content::Light) MapLight();
   const ChunkCanvas canvas{static_cast<std::uint8_t>(columns_), static_cast<std::uint8_t>(rows_), look_.ChunkTable,
                            screen_->data()};
   if (content_ != Content::None) {

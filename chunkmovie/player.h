@@ -18,14 +18,17 @@
 #include <vector>
 
 #include "chunkmovie/fit_geometry.h"
+#include "chunkmovie/import_settings.h"
 #include "chunkmovie/level_mapping.h"
+#include "chunkmovie/scene_look.h"
 #include "lib/display.h"
 #include "lib/look/chunk_renderer.h"
 #include "platform/platform.h"
 
 // What a frame is seen with; play's keys change it.
 struct PlayLook {
-  LevelCurve Curve;
+  Look Chosen = Look::Scene;
+  LevelCurve Curve;  // the linear look's
   bool AutoLevels = false;
   DitherMode Dither = DitherMode::None;
   FitMode Fit = FitMode::Fit;
@@ -45,6 +48,19 @@ struct PlayRequest {
   std::int64_t Frames = 0;
 };
 
+// What goes along with the pictures (a video's sound), told where the
+// pictures start, stop and wait.
+class PlayCompanion {
+ public:
+  virtual ~PlayCompanion() = default;
+  // The first frame after a start, a seek or a pause was put on the screen;
+  // it is seen from the next retrace on.
+  virtual void Started() = 0;
+  virtual void Paused() = 0;
+  // At every retrace play waits for.
+  virtual void Retrace() = 0;
+};
+
 class Player {
  public:
   // Frames of columns x rows chunks. findRange, called when the levels turn
@@ -56,8 +72,11 @@ class Player {
 
   // A frame of levels (a movie's), shown `retraces` retraces; never dropped.
   PlayRequest ShowLevels(const std::uint8_t* levels, std::uint32_t retraces);
-  // A frame of light (a picture's), shown `retraces` retraces, dropped when late.
-  PlayRequest ShowLight(const float* means, const Placement& place, std::uint32_t retraces);
+  // A frame of light (a picture's), shown `retraces` retraces, dropped when
+  // late. The scene look starts anew at a fresh start (an input's first frame).
+  PlayRequest ShowLight(const float* means, const Placement& place, std::uint32_t retraces, bool freshStart);
+  // Frames of light come framesPerSecond a second, for the scene look; it starts anew.
+  void SetLightRate(double framesPerSecond) { scene_ = sceneBefore_ = SceneLook(framesPerSecond); }
   // Keeps the frame shown until a key that is no look key (a still picture).
   PlayRequest Hold();
   // Frames of another size from now on; the screen is cleared.
@@ -69,6 +88,8 @@ class Player {
   // Frames seek keys move: 5 seconds of frames shown `retraces` retraces each.
   void SetFramePace(double retracesPerFrame) { retracesPerFrame_ = retracesPerFrame; }
 
+  void SetCompanion(PlayCompanion* companion) { companion_ = companion; }
+
   std::uint64_t Shown() const { return shown_; }
   std::uint64_t Dropped() const { return dropped_; }
 
@@ -79,6 +100,7 @@ class Player {
   PlayRequest TakeKeys();
   PlayRequest Answer(KeyPress key, bool& changed);
   void Draw(bool whole);
+  void MapLight();
   void Redraw();
   std::int64_t Now();
 
@@ -90,6 +112,9 @@ class Player {
   std::vector<std::uint8_t> levels_;
   std::vector<float> means_;
   Placement place_;
+  bool freshStart_ = false;
+  // The scene look follows the frames: its state before the frame on show, so that the frame can be mapped again.
+  SceneLook scene_{1}, sceneBefore_{1};
   Content content_ = Content::None;
   std::uint8_t fastRow_ = 0;
   bool paused_ = false;
@@ -101,4 +126,5 @@ class Player {
   std::string status_;
   std::int64_t statusUntil_ = 0;
   std::uint64_t shown_ = 0, dropped_ = 0;
+  PlayCompanion* companion_ = nullptr;
 };

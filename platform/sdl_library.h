@@ -2,7 +2,7 @@
 // SDL2, loaded when the first window opens rather than when a program starts:
 // linked in, it would bring some fifty libraries (X11, Wayland, sound, ...)
 // into every run of every tool, milliseconds of start-up spent mostly for
-// nothing. The window backend calls SDL through this table.
+// nothing. The window backend and the sound output call SDL through this table.
 
 #include <SDL.h>
 
@@ -30,7 +30,15 @@
   F(RenderCopy) \
   F(RenderPresent) \
   F(PollEvent) \
-  F(GetCurrentVideoDriver)
+  F(GetCurrentVideoDriver) \
+  F(OpenAudioDevice) \
+  F(CloseAudioDevice) \
+  F(PauseAudioDevice) \
+  F(QueueAudio) \
+  F(GetQueuedAudioSize) \
+  F(ClearQueuedAudio) \
+  F(GetCurrentAudioDriver) \
+  F(GetError)
 // clang-format on
 
 struct SdlLibrary {

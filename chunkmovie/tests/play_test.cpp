@@ -140,11 +140,10 @@ TEST_F(Play, ShowsTheFramesImportMakesAtTheirTime) {
 TEST_F(Play, LookKeysShowAtOnceAndTheExitCommandMakesWhatWasShown) {
   const struct {
     char Key;
-    std::string Option;   // in the printed command
-    bool Changes = true;  // the test picture is already black to white: auto levels leave it
+    std::string Option;  // in the printed command
   } cases[] = {
       {'g', "--gamma 0.9"},      {'G', "--gamma 1.1"}, {'i', "--invert"},
-      {'d', "--dither ordered"}, {'f', "--fit fill"},  {'l', "--levels auto", false},
+      {'d', "--dither ordered"}, {'f', "--fit fill"},  {'l', "--look linear"},
   };
   const Movie plain = Imported({In("clip.mp4")});
   for (const auto& c : cases) {
@@ -162,7 +161,7 @@ TEST_F(Play, LookKeysShowAtOnceAndTheExitCommandMakesWhatWasShown) {
       const Movie& look = i < 2 ? plain : movie;
       EXPECT_TRUE(SamePicture(run.Shown[i].Pixels, Drawn(look, look.Frames[i]))) << c.Key << " frame " << i;
     }
-    EXPECT_EQ(!SamePicture(Drawn(plain, plain.Frames[10]), Drawn(movie, movie.Frames[10])), c.Changes) << c.Key;
+    EXPECT_FALSE(SamePicture(Drawn(plain, plain.Frames[10]), Drawn(movie, movie.Frames[10]))) << c.Key;
   }
 }
 
