@@ -36,6 +36,7 @@ struct ImportSettings {
   std::optional<std::string> Pictures;
   std::uint64_t MostPixels = DefaultMostPixels;  // a larger picture is refused
   bool Quiet = false;
+  std::optional<std::string> NameWarning;  // of the output's name
 };
 
 // The frames and their look: --size, --fit, the timing, --look and the level
