@@ -16,9 +16,8 @@ std::string VersionedName(const char* library, unsigned major) {
 
 FFmpegLibrary Load() {
   const std::string names[] = {
-      VersionedName("avutil", LIBAVUTIL_VERSION_MAJOR),
-      VersionedName("swscale", LIBSWSCALE_VERSION_MAJOR),
-      VersionedName("avcodec", LIBAVCODEC_VERSION_MAJOR),
+      VersionedName("avutil", LIBAVUTIL_VERSION_MAJOR),         VersionedName("swscale", LIBSWSCALE_VERSION_MAJOR),
+      VersionedName("swresample", LIBSWRESAMPLE_VERSION_MAJOR), VersionedName("avcodec", LIBAVCODEC_VERSION_MAJOR),
       VersionedName("avformat", LIBAVFORMAT_VERSION_MAJOR),
   };
   void* handles[std::size(names)] = {};

@@ -3,17 +3,19 @@
 // the first one written rather than when chunkmovie starts: linked in, they
 // would bring over a hundred libraries (codecs, their own dependencies) into
 // every run, most of the start-up time and memory of help, info of chunk
-// movies and unpack, which never use them. The decoder and the encoder call
+// movies and unpack, which never use them. The decoders and the encoder call
 // FFmpeg through this table; its types and inline helpers come from
 // FFmpeg's headers as usual.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/csp.h>
 #include <libavutil/display.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -21,6 +23,9 @@ extern "C" {
 // fold the list differently on every run).
 // clang-format off
 #define CHUNKMOVIE_FFMPEG_FUNCTIONS(F) \
+  F(av_channel_layout_copy) \
+  F(av_channel_layout_default) \
+  F(av_channel_layout_uninit) \
   F(av_csp_luma_coeffs_from_avcsp) \
   F(av_dict_free) \
   F(av_dict_set) \
@@ -78,6 +83,12 @@ extern "C" {
   F(avio_closep) \
   F(avio_context_free) \
   F(avio_open) \
+  F(swr_alloc_set_opts2) \
+  F(swr_close) \
+  F(swr_convert) \
+  F(swr_free) \
+  F(swr_get_out_samples) \
+  F(swr_init) \
   F(sws_freeContext) \
   F(sws_getCachedContext) \
   F(sws_getCoefficients) \
