@@ -242,17 +242,20 @@ class Playback {
 
   // Pictures and videos through import's road, from the frame a seek goes to.
   void PlayPictures(const std::string& input) {
-    bool still = false;
+    bool still = false, standing = false;
     std::optional<double> length;
     {
       const PictureDecoder probe(input);
       still = probe.IsStill();
+      standing = still && !probe.IsSequence();
       length = probe.Duration();
     }
     ImportSettings& import = settings_.Import;
     const double rate = import.Timing.Rate;
-    // Frames of a video last their time; a still picture is a frame at the viewer's pace, as in a movie.
-    const double retracesPerFrame = still ? MovieFrameDelay + 1 : RetraceHz / rate;
+    // Every frame lasts its time at the rate: a video's, a held still's, a sequence's pictures.
+    const double retracesPerFrame = RetraceHz / rate;
+    // A still picture stays until a key, unless --hold or --duration says how long.
+    const bool holdForAKey = standing && !import.Timing.Hold && !import.Timing.Duration;
     player_.Resize(import.Size.Columns, import.Size.Rows);
     player_.SetFramePace(retracesPerFrame);
     std::optional<std::uint64_t> lastFrame;
@@ -282,7 +285,7 @@ class Playback {
     } unhook{player_};
     bool soundGoesOn = false;  // a long video's next run goes on with the sound as it is
     bool freshLook = true;     // the scene look starts anew, as at an input's start, not after a new fit
-    player_.SetLightRate(still ? DefaultFrameRate : rate);
+    player_.SetLightRate(rate);
 
     std::uint64_t position = 0;  // a video's run starts here; a sequence's frames before it are passed over
     for (;;) {
@@ -291,6 +294,7 @@ class Playback {
       timing.Start += skipped;
       if (timing.Duration) *timing.Duration -= skipped;
       if (timing.Frames) *timing.Frames -= still ? 0 : position;
+      if (holdForAKey) timing.Hold = 0;  // one frame
       // A run makes at most a movie's frames; a longer video goes on in the next.
       const bool longRun = !still && (!timing.Frames || *timing.Frames > FramesARun);
       if (longRun) timing.Frames = FramesARun;
@@ -334,7 +338,7 @@ class Playback {
         freshLook = false;
         continue;
       }
-      if (still && made == 1) {
+      if (holdForAKey) {
         const PlayRequest request = player_.Hold();
         Check(request);
         if (request.What == PlayRequest::Resample) continue;
