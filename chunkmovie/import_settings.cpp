@@ -10,10 +10,6 @@
 
 namespace {
 
-// The largest values the options take: far beyond any use, and small enough
-// for every sum and product they enter.
-constexpr double MostGamma = 100;
-
 // The shortest text that reads back as the same number.
 std::string NumberText(double value) {
   char text[32];

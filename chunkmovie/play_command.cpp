@@ -242,15 +242,15 @@ class Playback {
 
   // Pictures and videos through import's road, from the frame a seek goes to.
   void PlayPictures(const std::string& input) {
+    ImportSettings& import = settings_.Import;
     bool still = false, standing = false;
     std::optional<double> length;
     {
-      const PictureDecoder probe(input);
+      const PictureDecoder probe(input, import.MostPixels);
       still = probe.IsStill();
       standing = still && !probe.IsSequence();
       length = probe.Duration();
     }
-    ImportSettings& import = settings_.Import;
     const double rate = import.Timing.Rate;
     // Every frame lasts its time at the rate: a video's, a held still's, a sequence's pictures.
     const double retracesPerFrame = RetraceHz / rate;
@@ -322,7 +322,7 @@ class Playback {
                 throw JumpTo{std::min<std::uint64_t>(static_cast<std::uint64_t>(target), lastFrame.value_or(target))};
               }
             },
-            warnings_);
+            warnings_, FileOpener(import));
       } catch (const JumpTo& jump) {
         freshLook = !jump.SameLook;
         position = jump.Frame;
