@@ -27,8 +27,7 @@ namespace {
 
 constexpr std::array ExportOptions = {
     OptionSpec{"output", 'o', "FILE",
-               "the file to write: .gif, .png (animated), .mp4 (H.264), .webm (VP9) or .html (a page that plays it);"
-               " f%04d.png: a PNG picture a screen"},
+               "the file to write: .gif, .png (animated), .mp4 (H.264), .webm (VP9) or .html (a page that plays it)"},
     OptionSpec{"frame", 0, "N", "only the screen of frame N (from 1), as one PNG picture"},
     OptionSpec{"at", 0, "TIME", "only the screen on show TIME into the play (seconds or [h:]m:s), as one PNG"},
     OptionSpec{"html-assets", 0, "DIR",
@@ -53,6 +52,7 @@ constexpr std::array ExportExamples = {
     HelpExample{"chunkmovie export ball.cmv --scale 1 --crop --type pixel -o ball.png",
                 "the movie's rectangle pixel for pixel, with pixel chunks, as an animated PNG"},
     HelpExample{"chunkmovie export clip.cmv --at 2.5 -o shot.png", "a quick look: the screen 2.5 s in"},
+    HelpExample{"chunkmovie export clip.cmv -o 'shots/f%04d.png'", "every screen as a picture of its own"},
 };
 
 }  // namespace
