@@ -11,19 +11,19 @@
 #include <stdlib.h>
 #include <string.h>
 
-static uint8_t *read_files(char **names, int count, size_t *size) {
-  uint8_t *bytes = NULL;
+static uint8_t* read_files(char** names, int count, size_t* size) {
+  uint8_t* bytes = NULL;
   int i;
   *size = 0;
   for (i = 0; i < count; ++i) {
-    FILE *file = fopen(names[i], "rb");
+    FILE* file = fopen(names[i], "rb");
     size_t got;
     if (file == NULL) {
       fprintf(stderr, "sdl_player: %s: cannot open\n", names[i]);
       exit(1);
     }
     do {
-      uint8_t *more = realloc(bytes, *size + 65536);
+      uint8_t* more = realloc(bytes, *size + 65536);
       if (more == NULL) exit(1);
       bytes = more;
       got = fread(bytes + *size, 1, 65536, file);
@@ -43,20 +43,24 @@ static int asked_to_end(void) {
   return 0;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   static uint8_t frame[255 * 255], screen[CM_SCREEN_BYTES];
   int once = 0, type = CM_DITHER, fast = 0, first = 1, width, height, ended = 0, fast_row = 0;
   size_t size, at, frames = 0, k;
-  uint8_t *movie;
+  uint8_t* movie;
   long used;
-  SDL_Window *window;
-  SDL_Renderer *renderer;
-  SDL_Texture *texture;
+  SDL_Window* window;
+  SDL_Renderer* renderer;
+  SDL_Texture* texture;
   for (; first < argc && strncmp(argv[first], "--", 2) == 0; ++first) {
-    if (strcmp(argv[first], "--once") == 0) once = 1;
-    else if (strcmp(argv[first], "--pixel") == 0) type = CM_PIXEL;
-    else if (strcmp(argv[first], "--fast") == 0) fast = 1;
-    else break;
+    if (strcmp(argv[first], "--once") == 0)
+      once = 1;
+    else if (strcmp(argv[first], "--pixel") == 0)
+      type = CM_PIXEL;
+    else if (strcmp(argv[first], "--fast") == 0)
+      fast = 1;
+    else
+      break;
   }
   if (argc < first + 3) {
     fprintf(stderr, "usage: sdl_player [--once] [--pixel] [--fast] WIDTH HEIGHT FILE.pmv...\n");
@@ -79,8 +83,8 @@ int main(int argc, char **argv) {
                             3 * CM_SCREEN_HEIGHT, 0);
   renderer = window ? SDL_CreateRenderer(window, -1, 0) : NULL;
   /* In RGB332 the screen's bytes are already their colours: 0 black, 255 white. */
-  texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB332, SDL_TEXTUREACCESS_STREAMING,
-                                         CM_SCREEN_WIDTH, CM_SCREEN_HEIGHT)
+  texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB332, SDL_TEXTUREACCESS_STREAMING, CM_SCREEN_WIDTH,
+                                         CM_SCREEN_HEIGHT)
                      : NULL;
   if (texture == NULL) {
     fprintf(stderr, "sdl_player: %s\n", SDL_GetError());
@@ -105,6 +109,9 @@ int main(int argc, char **argv) {
       ended = asked_to_end();
     }
   } while (!once && !ended);
+  SDL_DestroyTexture(texture);
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
   SDL_Quit();
   free(movie);
   return 0;

@@ -49,7 +49,8 @@ std::optional<unsigned> ProcessorsOf(std::optional<std::int64_t> quota, std::opt
 // cgroup v2: cpu.max holds "QUOTA PERIOD", QUOTA being "max" when there is none.
 std::optional<unsigned> VersionTwoLimit(const std::filesystem::path& group) {
   const std::string text = TextOf(group / "cpu.max");
-  const std::vector<std::string_view> fields = Split(text.substr(0, text.find('\n')), ' ');
+  const std::string_view line = std::string_view(text).substr(0, text.find('\n'));
+  const std::vector<std::string_view> fields = Split(line, ' ');
   if (fields.size() != 2) return std::nullopt;
   return ProcessorsOf(NumberOf(fields[0]), NumberOf(fields[1]));
 }
