@@ -186,6 +186,59 @@ void ChunkSampler::Sample(const PictureLight& picture, float* means) const {
   });
 }
 
+// The sums of each column of chunks over two lines that share their chroma,
+// at half their width (4:2:0), straight from their Y'CbCr: each pixel's
+// light is made where it is summed, with no line of lights in between. The
+// lights are YCbCrPixels' and each column's sum adds them in the same order
+// as summing a line of them, so every sum is the same to the bit.
+template <int Step>
+void ChunkSampler::SumHalfChromaPair(const PictureLight& picture, int y, float* sums, float* nextSums) const {
+  const YCbCrTable& table = *picture.FromYCbCr;
+  const std::uint8_t* firstLuma = picture.Planes[0] + y * picture.Strides[0];
+  const std::uint8_t* secondLuma = firstLuma + picture.Strides[0];
+  const int chromaY = y >> picture.ChromaShiftY;
+  const std::uint8_t* cb = picture.Planes[1] + chromaY * picture.Strides[1];
+  const std::uint8_t* cr = picture.Planes[2] + chromaY * picture.Strides[2];
+  const float* __restrict lightAt = table.Light.data();
+  const std::int32_t black = table.Offset + table.Black;
+  for (std::size_t column = 0; column < columns_.size(); ++column) {
+    const Tap& tap = columns_[column];
+    const float* __restrict weight = weights_.data() + tap.Weights;
+    float first = 0, second = 0;
+    const float *red = lightAt, *green = lightAt, *blue = lightAt;
+    const auto chromaAt = [&](int chroma) {
+      const std::uint8_t cbValue = cb[chroma * Step];
+      const std::uint8_t crValue = cr[chroma * Step];
+      red = lightAt + (black + table.RedFromCr[crValue]);
+      green = lightAt + (black + table.GreenFromCb[cbValue] + table.GreenFromCr[crValue]);
+      blue = lightAt + (black + table.BlueFromCb[cbValue]);
+    };
+    const auto pixel = [&](int k) {
+      const int x = tap.First + k;
+      const std::size_t above = std::size_t{firstLuma[x]} * YCbCrTable::StepsPerValue;
+      const std::size_t below = std::size_t{secondLuma[x]} * YCbCrTable::StepsPerValue;
+      first += weight[k] * Luminance(red[above], green[above], blue[above]);
+      second += weight[k] * Luminance(red[below], green[below], blue[below]);
+    };
+    int k = 0;
+    if (tap.First % 2 == 1) {  // the second pixel of a chroma sample
+      chromaAt(tap.First / 2);
+      pixel(k++);
+    }
+    for (; k + 1 < tap.Count; k += 2) {
+      chromaAt((tap.First + k) / 2);
+      pixel(k);
+      pixel(k + 1);
+    }
+    if (k < tap.Count) {
+      chromaAt((tap.First + k) / 2);
+      pixel(k);
+    }
+    sums[column] = first;
+    nextSums[column] = second;
+  }
+}
+
 void ChunkSampler::SampleRows(const PictureLight& picture, std::size_t firstRow, std::size_t endRow, Scratch& scratch,
                               float* means) const {
   const int firstColumn = columns_.front().First;
@@ -220,14 +273,19 @@ void ChunkSampler::SampleRows(const PictureLight& picture, std::size_t firstRow,
         nextSummed = -1;
       } else if (y != summed) {
         const bool two = y < lastLine && SharesChromaWithNext(picture, y);
-        LinearLine(picture, y, firstColumn, endColumn, scratch.Line.data(), two ? scratch.NextLine.data() : nullptr);
-        sum(scratch.Line, scratch.Sums);
-        summed = y;
-        nextSummed = -1;
-        if (two) {
-          sum(scratch.NextLine, scratch.NextSums);
-          nextSummed = y + 1;
+        if (two && picture.ChromaShiftX == 1) {
+          if (picture.ChromaStep == 2) {
+            SumHalfChromaPair<2>(picture, y, scratch.Sums.data(), scratch.NextSums.data());
+          } else {
+            SumHalfChromaPair<1>(picture, y, scratch.Sums.data(), scratch.NextSums.data());
+          }
+        } else {
+          LinearLine(picture, y, firstColumn, endColumn, scratch.Line.data(), two ? scratch.NextLine.data() : nullptr);
+          sum(scratch.Line, scratch.Sums);
+          if (two) sum(scratch.NextLine, scratch.NextSums);
         }
+        summed = y;
+        nextSummed = two ? y + 1 : -1;
       }
       const float rowWeight = weights_[rowTap.Weights + static_cast<std::size_t>(i)];
       for (std::size_t column = 0; column < columns; ++column) out[column] += rowWeight * scratch.Sums[column];

@@ -63,6 +63,9 @@ class ChunkSampler {
     int Count;            // pixels
     std::size_t Weights;  // where their weights start
   };
+  // The sums of two lines that share chroma at half their width, made straight from their Y'CbCr.
+  template <int Step>
+  void SumHalfChromaPair(const PictureLight& picture, int y, float* sums, float* nextSums) const;
   static void AddTaps(double start, double length, int cells, int pixels, std::vector<Tap>& taps,
                       std::vector<float>& weights);
   std::vector<Tap> columns_, rows_;

@@ -107,6 +107,57 @@ TEST(ChunkSampler, RowsSharedAmongThreadsGiveTheSameMeans) {
   }
 }
 
+// Two lines that share their chroma are summed straight from their Y'CbCr;
+// the same picture with each chroma line given twice (4:2:2, one line at a
+// time, through a line of lights) gives the same means to the bit: with
+// columns that start inside a pair of pixels, pictures smaller than the
+// frame, odd sizes, and Cb and Cr taking turns in one plane.
+TEST(ChunkSampler, LinesSummedStraightFromTheirYCbCrGiveTheMeansOfTheirLights) {
+  const struct {
+    int Width, Height;
+    FitMode Fit;
+    int Columns, Rows;
+  } cases[] = {
+      {640, 360, FitMode::Fit, 80, 50},    {203, 117, FitMode::Fill, 80, 50}, {1921, 1081, FitMode::Fit, 77, 41},
+      {7, 5, FitMode::Stretch, 80, 50},    {33, 301, FitMode::Fill, 13, 255}, {2, 2, FitMode::Fit, 1, 1},
+      {999, 10, FitMode::Stretch, 255, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+    const YCbCrPicture picture(c.Width, c.Height, 11);
+    const Placement place = PlacePicture({c.Width, c.Height, 1}, c.Columns, c.Rows, c.Fit);
+    const std::size_t chunks = static_cast<std::size_t>(place.Columns) * static_cast<std::size_t>(place.Rows);
+    const ChunkSampler sampler(place, c.Width, c.Height, 1);
+    std::vector<float> straight(chunks, -1), lineByLine(chunks, -2), interleaved(chunks, -3);
+    sampler.Sample(picture.Light(), straight.data());
+
+    const std::size_t chromaWidth = static_cast<std::size_t>(picture.ChromaWidth());
+    std::vector<std::uint8_t> cb, cr, both;
+    for (int y = 0; y < c.Height; ++y) {
+      const auto line = static_cast<std::size_t>(y / 2) * chromaWidth;
+      cb.insert(cb.end(), picture.Cb.begin() + static_cast<long>(line),
+                picture.Cb.begin() + static_cast<long>(line + chromaWidth));
+      cr.insert(cr.end(), picture.Cr.begin() + static_cast<long>(line),
+                picture.Cr.begin() + static_cast<long>(line + chromaWidth));
+    }
+    PictureLight twice = picture.Light();
+    twice.ChromaShiftY = 0;
+    twice.Planes[1] = cb.data();
+    twice.Planes[2] = cr.data();
+    sampler.Sample(twice, lineByLine.data());
+    EXPECT_EQ(straight, lineByLine);
+
+    for (std::size_t i = 0; i < picture.Cb.size(); ++i) both.insert(both.end(), {picture.Cb[i], picture.Cr[i]});
+    PictureLight turns = picture.Light();
+    turns.Planes[1] = both.data();
+    turns.Planes[2] = both.data() + 1;
+    turns.Strides[1] = turns.Strides[2] = static_cast<std::ptrdiff_t>(2 * chromaWidth);
+    turns.ChromaStep = 2;
+    sampler.Sample(turns, interleaved.data());
+    EXPECT_EQ(interleaved, lineByLine);
+  }
+}
+
 TEST(ChunkSampler, PartOfALineIsLitAsTheWholeLineHasIt) {
   // A cut picture's columns start and end anywhere, also inside a pair of pixels that share their chroma;
   // Two lines that share their chroma, made together, are lit as each alone.
