@@ -8,6 +8,7 @@
 #include "chunkmovie/chunk_sampler.h"
 #include "chunkmovie/command_failure.h"
 #include "chunkmovie/picture_decoder.h"
+#include "chunkmovie/pictures_ahead.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ class FrameMaker {
  public:
   FrameMaker(FrameSize size, FitMode fit) : size_(size), fit_(fit) {}
 
-  ImportFrame Make(PictureDecoder& decoder, const PictureDecoder::Picture& picture) {
-    const PictureShape shape = decoder.Shape(picture);
+  ImportFrame Make(PictureDecoder& decoder, const PictureDecoder::Picture& picture, const PictureShape& shape) {
     if (!sampler_ || shape.Width != shape_.Width || shape.Height != shape_.Height ||
         shape.PixelAspect != shape_.PixelAspect) {
       shape_ = shape;
@@ -92,7 +92,7 @@ void ImportStills(const std::string& input, PictureDecoder& decoder, std::uint64
   std::uint64_t pictures = 0;
   while (!counter.Full() && decoder.Next(picture)) {
     ++pictures;
-    const ImportFrame made = maker.Make(decoder, picture);
+    const ImportFrame made = maker.Make(decoder, picture, decoder.Shape(picture));
     for (std::uint64_t frame = 0; frame < frames && !counter.Full(); ++frame) counter.Emit(input, made);
   }
   if (pictures == 0 && !counter.Full()) NoPictureIn(input);
@@ -101,10 +101,12 @@ void ImportStills(const std::string& input, PictureDecoder& decoder, std::uint64
 // Frame k shows the picture on show at start + k / rate: the last one that
 // began at or before then (the first picture stands in before its own time).
 // A picture's end is known when the next one arrives, so one is held back.
-void ImportVideo(const std::string& input, PictureDecoder& decoder, const FrameTiming& timing, FrameMaker& maker,
-                 FrameCounter& counter, std::vector<std::string>& warnings) {
+// Returns the damaged packets of the pictures taken.
+std::uint64_t ImportVideo(const std::string& input, PictureDecoder& decoder, const FrameTiming& timing,
+                          FrameMaker& maker, FrameCounter& counter, std::vector<std::string>& warnings) {
   const double end = timing.Duration ? timing.Start + *timing.Duration : INFINITY;
   decoder.SeekTo(timing.Start);
+  PicturesAhead pictures(decoder, input);
   std::uint64_t k = 0;
   // Times are rounded, to the file's time base (a GIF's to a hundredth) and
   // in a reader's sums of rounded delays (an animated PNG's): a picture
@@ -113,6 +115,7 @@ void ImportVideo(const std::string& input, PictureDecoder& decoder, const FrameT
   constexpr double EndSlack = 1e-3;
   const double Slack = std::max(decoder.TimeTick() / 2, EndSlack);
   PictureDecoder::Picture held, next;
+  PictureShape heldShape, nextShape;
 
   // Every frame before until shows the held picture.
   // From the start of a video its first picture gives the first frame,
@@ -121,27 +124,28 @@ void ImportVideo(const std::string& input, PictureDecoder& decoder, const FrameT
     std::optional<ImportFrame> made;
     while (!counter.Full() && ((k == 0 && timing.Start <= 0) ||
                                timing.Start + static_cast<double>(k) / timing.Rate < std::min(until, end))) {
-      if (!made) made = maker.Make(decoder, held);
+      if (!made) made = maker.Make(decoder, held, heldShape);
       counter.Emit(input, *made);
       ++k;
     }
   };
 
-  std::uint64_t pictures = 0;
-  while (!counter.Full() && decoder.Next(next)) {
-    if (pictures++ > 0) showHeldUntil(next.Time() - Slack);
+  std::uint64_t count = 0;
+  while (!counter.Full() && pictures.Next(next, nextShape)) {
+    if (count++ > 0) showHeldUntil(next.Time() - Slack);
     std::swap(held, next);
-    if (held.Time() - Slack >= end) return;
+    heldShape = nextShape;
+    if (held.Time() - Slack >= end) return pictures.DamagedPackets();
   }
-  if (pictures == 0 && !counter.Full()) {
+  if (count == 0 && !counter.Full()) {
     if (timing.Start > 0) throw CommandFailure(input, "gives no picture from --start on (is --start past its end?)");
     NoPictureIn(input);
   }
-  if (pictures == 1 && !counter.Full()) {
+  if (count == 1 && !counter.Full()) {
     // A file of one picture (a GIF that does not move) is a still picture, held as one.
-    const ImportFrame made = maker.Make(decoder, held);
+    const ImportFrame made = maker.Make(decoder, held, heldShape);
     for (std::uint64_t frame = HoldFrames(timing); frame > 0 && !counter.Full(); --frame) counter.Emit(input, made);
-  } else if (pictures > 1) {
+  } else if (count > 1) {
     // The last picture lasts its own time (a frame's time when the file does not say).
     const double lastEnd = held.Time() + (held.ShownFor() > 0 ? held.ShownFor() : 1 / timing.Rate);
     showHeldUntil(lastEnd - EndSlack);
@@ -164,6 +168,7 @@ void ImportVideo(const std::string& input, PictureDecoder& decoder, const FrameT
       warnings.push_back(input + ": " + text);
     }
   }
+  return pictures.DamagedPackets();
 }
 
 // A video that --start skips whole would give no frame: said now, naming it,
@@ -233,13 +238,15 @@ std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize siz
     const std::unique_ptr<PictureDecoder> decoder = first ? std::move(first) : open(input);
     const std::size_t warned = warnings.size();
     counter.BeginInput();
+    std::uint64_t damaged = 0;
     if (decoder->IsStill()) {
       ImportStills(input, *decoder, decoder->IsSequence() ? 1 : HoldFrames(timing), maker, counter);
+      damaged = decoder->DamagedPackets();
     } else {
-      ImportVideo(input, *decoder, timing, maker, counter, warnings);
+      damaged = ImportVideo(input, *decoder, timing, maker, counter, warnings);
     }
     // A video cut short ends in a torn piece: the warning of the cut says it.
-    if (const std::uint64_t damaged = decoder->DamagedPackets(); damaged > 0 && warnings.size() == warned) {
+    if (damaged > 0 && warnings.size() == warned) {
       warnings.push_back(
           input + ": " + std::to_string(damaged) +
           (damaged == 1 ? " damaged piece of its pictures was" : " damaged pieces of its pictures were") +
