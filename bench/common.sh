@@ -64,30 +64,55 @@ row() { printf '| %s | %s | %s | %s | %s |\n' "$1" "$2" "$3" "$4" "$5"; }
 # pipe or a list costs only its own processes) by turns, RUNS pairs after one warm-up pair, the
 # command line SETUP (untimed) before each of them. Sets
 # PREFIX_ours and PREFIX_peer (median wall seconds) and PREFIX_ratio (the median of the pairs'
-# ratios, so a machine busy for a moment weighs on both sides of one pair alike).
+# ratios, so a machine busy for a moment weighs on both sides of one pair alike), and the same of
+# the processor time (user and system, of every process the command line ran, from the shell's
+# own account of its children): PREFIX_cpu_ours, PREFIX_cpu_peer and PREFIX_cpu_ratio.
 paired() {
   local runs=$1 prefix=$2 ours=$3 peer=$4 setup=${5:-true}
-  local start end ours_took peer_took
-  local -a ours_s=() peer_s=() ratios=()
+  local start end ours_took peer_took ours_cpu peer_cpu now_cpu
+  local -a ours_s=() peer_s=() ratios=() ours_c=() peer_c=() cpu_ratios=()
   eval "$setup" && eval "$ours" >/dev/null 2>&1 </dev/null || true
   eval "$setup" && eval "$peer" >/dev/null 2>&1 </dev/null || true
   for ((pair = 0; pair < runs; pair++)); do
     eval "$setup"
+    children_cpu ours_cpu
     start=$EPOCHREALTIME
     eval "$ours" >/dev/null 2>&1 </dev/null || true
     end=$EPOCHREALTIME
+    children_cpu now_cpu
+    ours_cpu=$(echo "$now_cpu - $ours_cpu" | bc -l)
     ours_took=$(echo "$end - $start" | bc -l)
     eval "$setup"
+    children_cpu peer_cpu
     start=$EPOCHREALTIME
     eval "$peer" >/dev/null 2>&1 </dev/null || true
     end=$EPOCHREALTIME
+    children_cpu now_cpu
+    peer_cpu=$(echo "$now_cpu - $peer_cpu" | bc -l)
     peer_took=$(echo "$end - $start" | bc -l)
     ours_s+=("$ours_took")
     peer_s+=("$peer_took")
     ratios+=("$(echo "$ours_took / $peer_took" | bc -l)")
+    ours_c+=("$ours_cpu")
+    peer_c+=("$peer_cpu")
+    cpu_ratios+=("$(echo "$ours_cpu / ($peer_cpu + 0.0001)" | bc -l)")
   done
   median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
   printf -v "${prefix}_ours" '%.4f' "$(median "${ours_s[@]}")"
   printf -v "${prefix}_peer" '%.4f' "$(median "${peer_s[@]}")"
   printf -v "${prefix}_ratio" '%.2f' "$(median "${ratios[@]}")"
+  printf -v "${prefix}_cpu_ours" '%.3f' "$(median "${ours_c[@]}")"
+  printf -v "${prefix}_cpu_peer" '%.3f' "$(median "${peer_c[@]}")"
+  printf -v "${prefix}_cpu_ratio" '%.2f' "$(median "${cpu_ratios[@]}")"
+}
+
+# children_cpu VAR: the processor seconds (user and system) of this shell's children so far, from
+# its `times`, run in this shell itself (a subshell counts only its own children).
+children_cpu() {
+  local account
+  account=$(mktemp)
+  times >"$account"
+  # The second line, "0m1.234s 0m0.056s", is the children's user and system time.
+  printf -v "$1" '%s' "$(tail -1 "$account" | sed -E 's/([0-9]+)m([0-9.]+)s ([0-9]+)m([0-9.]+)s/\1*60+\2+\3*60+\4/' | bc -l)"
+  rm -f "$account"
 }

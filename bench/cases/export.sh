@@ -39,7 +39,9 @@ row "export to a 960x720 GIF vs ffmpeg scaling the raw screens (wall s)" "$big_o
   "$(ratio "$big_ours_wall" "$big_peer_wall")" "(the default size)"
 # The same as an MP4: encoders at once, each holding its pictures, against ffmpeg's one encoder.
 best_of 3 big_mp4_ours "$BIN/chunkmovie" export "$movie" -q -o "$WORK/ours-big.mp4"
-best_of 3 big_mp4_peer ffmpeg -v error -y "${raw_input[@]}" -vf scale=960:720:flags=neighbor "$WORK/peer-big.mp4"
+# x264 looks 20 pictures ahead in ours; ffmpeg's is told the same, where its default of 40 holds more.
+best_of 3 big_mp4_peer ffmpeg -v error -y "${raw_input[@]}" -vf scale=960:720:flags=neighbor \
+  -x264-params rc-lookahead=20 "$WORK/peer-big.mp4"
 row "export to a 960x720 MP4 vs ffmpeg scaling the raw screens (wall s)" "$big_mp4_ours_wall" "$big_mp4_peer_wall" \
   "$(ratio "$big_mp4_ours_wall" "$big_mp4_peer_wall")" "(the default size)"
 row "export to a 960x720 MP4 vs ffmpeg, peak memory (KiB)" "$big_mp4_ours_rss" "$big_mp4_peer_rss" \
