@@ -137,7 +137,7 @@ PlayRequest Player::Wait(bool holding) {
 }
 
 PlayRequest Player::TakeKeys() {
-  if (companion_ != nullptr) companion_->Retrace();
+  if (companion_ != nullptr) due_ -= companion_->Retrace();
   if (platform_.BreakPending()) {
     platform_.ClearBreak();
     throw CommandFailure("", "stopped by a break");

@@ -57,8 +57,9 @@ class PlayCompanion {
   // it is seen from the next retrace on.
   virtual void Started() = 0;
   virtual void Paused() = 0;
-  // At every retrace play waits for.
-  virtual void Retrace() = 0;
+  // At every retrace play waits for: how many retraces the pictures are
+  // behind (above 0) or ahead of it, which the pictures' times then make up.
+  virtual int Retrace() = 0;
 };
 
 class Player {

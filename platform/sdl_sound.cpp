@@ -7,7 +7,7 @@ namespace {
 
 constexpr int AskedRate = 48000;
 constexpr int AskedChannels = 2;
-constexpr int DeviceFrames = 512;  // about 11 ms at 48 kHz: the device's buffer is its latency
+constexpr int DeviceFrames = 480;  // 10 ms at 48 kHz: the device's buffer is its latency
 
 class SdlSound final : public SoundOutput {
  public:

@@ -1,0 +1,75 @@
+# chunkmovie play of a 1080p30 H.264 clip (opencv-doc's Megamind.avi, scaled
+# up, 10 s) on a pseudo-terminal of 160x50 cells, against the terminal video
+# players a user would pick, timg -V and mpv --vo=tct, on the same clip and
+# terminal, and against decoding the clip alone on one thread (ffmpeg
+# -threads 1 -f null), the floor for the job. Each player runs the whole
+# clip, by turns, 3 rounds; the CPU (user and system) is the median. Then the
+# frames play drops for that clip, and its peak memory for a movie of 60000
+# frames.
+play_rounds=3
+megamind=/usr/share/doc/opencv-doc/examples/data/Megamind.avi
+
+if [ ! -x "$BIN/chunkmovie" ] || ! command -v ffmpeg >/dev/null || [ ! -f "$megamind" ]; then
+  row "chunkmovie play 1080p30 in a 160x50 terminal" "-" "-" "-" "skipped: needs chunkmovie, ffmpeg and opencv-doc"
+  return 0 2>/dev/null || exit 0
+fi
+clip="$WORK/play1080.mp4"
+ffmpeg -v error -y -i "$megamind" -vf scale=1920:1080,fps=30 -t 10 -c:v libx264 -preset veryfast -pix_fmt yuv420p \
+  -an "$clip"
+cat "$clip" >/dev/null  # every side starts from the page cache
+clip_seconds=10
+
+# cpu_on_terminal COMMAND...: the CPU seconds of one whole run on the 160x50 terminal.
+cpu_on_terminal() {
+  local cpu ran bytes
+  read -r cpu ran bytes < <("$BIN/pty_run" 160 50 8 16 $((clip_seconds + 20)) "$@")
+  echo "$cpu"
+}
+median_of() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
+
+ours=() timg_cpu=() mpv_cpu=() decode=()
+for ((round = 0; round < play_rounds; round++)); do
+  ours+=("$(cpu_on_terminal env CHUNKMOVIE_SCREEN=terminal "$BIN/chunkmovie" play "$clip")")
+  command -v timg >/dev/null && timg_cpu+=("$(cpu_on_terminal timg -V "$clip")")
+  command -v mpv >/dev/null &&
+    mpv_cpu+=("$(cpu_on_terminal mpv --vo=tct --really-quiet --no-audio --input-terminal=no "$clip")")
+  measure ff ffmpeg -v error -threads 1 -i "$clip" -f null -
+  decode+=("$ff_cpu")
+done
+oc=$(median_of "${ours[@]}")
+if ((${#timg_cpu[@]} > 0)); then
+  tc=$(median_of "${timg_cpu[@]}")
+  row "chunkmovie play vs timg -V, 1080p30 H.264 in a 160x50 terminal: CPU s for 10 s" "$oc" "$tc" \
+    "$(ratio "$oc" "$tc")" "<= 1.0"
+else
+  row "chunkmovie play vs timg -V" "$oc" "-" "-" "skipped: needs timg"
+fi
+if ((${#mpv_cpu[@]} > 0)); then
+  mc=$(median_of "${mpv_cpu[@]}")
+  row "chunkmovie play vs mpv --vo=tct, the same clip and terminal: CPU s" "$oc" "$mc" "$(ratio "$oc" "$mc")" "<= 0.35"
+else
+  row "chunkmovie play vs mpv --vo=tct" "$oc" "-" "-" "skipped: needs mpv"
+fi
+dc=$(median_of "${decode[@]}")
+row "chunkmovie play vs ffmpeg -threads 1 decoding the clip alone: CPU s" "$oc" "$dc" "$(ratio "$oc" "$dc")" "<= 1.3"
+
+# The frames dropped to keep the clip's time, as play counts them on the way out.
+"$BIN/pty_run" 160 50 8 16 $((clip_seconds + 20)) sh -c \
+  "CHUNKMOVIE_SCREEN=terminal exec '$BIN/chunkmovie' play '$clip' 2>'$WORK/play_drops.txt'" >/dev/null
+drops=$(sed -n 's/.*play: \([0-9]*\) of \([0-9]*\) frames dropped.*/\1 of \2/p' "$WORK/play_drops.txt")
+row "chunkmovie play, 1080p30 at the default size: frames dropped" "${drops:-none counted}" "-" "-" "0"
+
+# Peak memory while a movie of 60000 frames of 80x50 (240 MB) plays for 5 s.
+"$BIN/make_movie" "$WORK/long.cmv" 60000 80 50
+rss=$( (/usr/bin/time -f '%M' "$BIN/pty_run" 160 50 8 16 5 env CHUNKMOVIE_SCREEN=terminal "$BIN/chunkmovie" play \
+  "$WORK/long.cmv" >/dev/null) 2>&1 | tail -1)
+row "chunkmovie play of a 60000-frame movie: peak memory (MB)" "$(echo "scale=1; $rss / 1024" | bc -l)" "-" "-" "< 64"
+rm -f "$clip" "$WORK/long.cmv" "$WORK/play_drops.txt"
+
+# The sound against the pictures, through SDL's disk audio driver (bench/play_sync.py): a clip whose
+# picture flashes as its sound beeps, the offset at the start and after a seek of 5 s.
+if command -v python3 >/dev/null; then
+  read -r _ at_start _ after_seek < <(python3 bench/play_sync.py "$BIN/chunkmovie" "$WORK" 2>/dev/null | tail -1)
+  row "chunkmovie play: sound minus picture at the start (ms)" "${at_start:--}" "-" "-" "within 20"
+  row "chunkmovie play: sound minus picture after a seek (ms)" "${after_seek:--}" "-" "-" "within 20"
+fi
