@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "chunkmovie/screen_geometry.h"
 #include "chunkmovie/screen_pictures.h"
 #include "chunkmovie/screen_sequence.h"
+#include "chunkmovie/shared_sound.h"
 #include "chunkmovie/viewer_facts.h"
 #include "chunkmovie/web_page.h"
 
@@ -32,6 +35,9 @@ constexpr std::array ExportOptions = {
     OptionSpec{"at", 0, "TIME", "only the screen on show TIME into the play (seconds or [h:]m:s), as one PNG"},
     OptionSpec{"html-assets", 0, "DIR",
                "for a site: the page loads the web player and the movie (PMV) from files written into DIR"},
+    OptionSpec{"audio", 0, "SOURCE", "a video's or page's sound: SOURCE's sound track, cut to the movie's play time"},
+    OptionSpec{"audio-start", 0, "TIME",
+               "the sound from TIME into SOURCE (seconds or [h:]m:s; as import's --start, default 0)"},
     OptionSpec{"delay", 'd', "N", "retraces to wait after every frame, as chunkplay's /D (default 1)"},
     OptionSpec{"repeat-delay", 'b', "N", "retraces to wait after the last frame of a pass, as /B (default 10)"},
     OptionSpec{"type", 't', "TYPE", "chunk type, dither or pixel, as /T (default dither)"},
@@ -49,6 +55,8 @@ constexpr std::array ExportExamples = {
     HelpExample{"chunkmovie export ball.cmv --passes 3 --fast -o ball.mp4", "three passes in fast output, as a video"},
     HelpExample{"chunkmovie export ball.cmv -o ball.html",
                 "one page that plays the movie exactly, offline, in any browser"},
+    HelpExample{"chunkmovie export clip.cmv --audio clip.mp4 --audio-start 1:30 -o clip.webm",
+                "with the sound of the video it was imported from (--start 1:30)"},
     HelpExample{"chunkmovie export ball.cmv --scale 1 --crop --type pixel -o ball.png",
                 "the movie's rectangle pixel for pixel, with pixel chunks, as an animated PNG"},
     HelpExample{"chunkmovie export clip.cmv --at 2.5 -o shot.png", "a quick look: the screen 2.5 s in"},
@@ -204,6 +212,38 @@ int ExportNumberedPictures(const std::string& name, ScreenSequence& screens, con
   return ExitDone;
 }
 
+// The sound --audio asks for, for `passes` passes of the movie; refused for pictures.
+std::optional<SoundCut> SoundCutFrom(const ParsedOptions& options, std::optional<OutputKind> kind,
+                                     const PlayTiming& timing, std::uint64_t frames, std::uint32_t passes) {
+  const std::optional<std::string> source = options.Value("audio");
+  if (!source) {
+    if (options.Has("audio-start")) throw UsageFailure("option '--audio-start' is for a sound (--audio SOURCE)");
+    return std::nullopt;
+  }
+  if (kind && *kind != OutputKind::Mp4 && *kind != OutputKind::WebM) {
+    throw UsageFailure(
+        "option '--audio' is for a video or a page (-o NAME.mp4, .webm or .html); pictures have no sound");
+  }
+  if (source->empty()) throw UsageFailure("option '--audio' takes a file with sound, not an empty name");
+  SoundCut cut;
+  cut.Source = *source;
+  if (auto text = options.Value("audio-start")) cut.Start = ParseSeconds("audio-start", *text);
+  cut.PassSeconds = PassSeconds(timing, frames);
+  cut.Passes = passes;
+  CheckSoundSource(cut.Source);
+  return cut;
+}
+
+// A page's sound track, one pass of it: the page starts it again with every pass.
+std::string PageSound(const SoundCut& cut, const std::string& output) {
+  PendingOutput file(output);
+  WriteSoundFile(cut, file.TemporaryName(), output);
+  std::ifstream in(file.TemporaryName(), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.eof() && in.fail()) throw CommandFailure(output, "cannot read back the sound just written");
+  return bytes;
+}
+
 // A page plays as chunkplay does, again and again, unless passes are asked for.
 PageSettings PageSettingsFrom(const ParsedOptions& options, const ViewerRules& rules) {
   struct NotForPages {
@@ -227,7 +267,8 @@ PageSettings PageSettingsFrom(const ParsedOptions& options, const ViewerRules& r
 }
 
 // The movie as a page carries it: packed when its frames pack whole.
-PageMovie PageMovieOf(const std::string& name, const ViewerRules& rules) {
+PageMovie PageMovieOf(const std::string& name, const ViewerRules& rules, const ParsedOptions& options,
+                      const std::string& output) {
   OpenedMovie movie = OpenWholeMovie(name);
   const MovieHeader& header = movie.Header;
   if (header.FrameBytes() == 0) throw CommandFailure(name, "frames of no chunks: nothing to show");
@@ -243,6 +284,9 @@ PageMovie PageMovieOf(const std::string& name, const ViewerRules& rules) {
       page.Bytes = WholeMovieBytes(movie.File, header);
     }
   });
+  if (const std::optional<SoundCut> cut = SoundCutFrom(options, std::nullopt, rules.Timing, header.FrameCount, 1)) {
+    page.Sound = PageSound(*cut, output);
+  }
   return page;
 }
 
@@ -254,7 +298,7 @@ int ExportPage(const SubcommandLine& line, const ViewerRules& rules) {
   const ParsedOptions& options = line.Options;
   const std::string& name = line.Inputs[0];
   const PageSettings settings = PageSettingsFrom(options, rules);
-  const PageMovie movie = PageMovieOf(name, rules);
+  const PageMovie movie = PageMovieOf(name, rules, options, line.Output);
   const std::string title = std::filesystem::path(name).stem().string();
   const std::optional<std::string> assets = options.Value("html-assets");
   if (!assets) {
@@ -279,7 +323,9 @@ int ExportPage(const SubcommandLine& line, const ViewerRules& rules) {
   WriteWholeFile(Joined(*assets, "chunk-movie.js"), PlayerScript);
   WriteWholeFile(Joined(*assets, "chunk-movie.mjs"), PlayerModule);
   WriteWholeFile(Joined(*assets, movieFile), movie.Bytes);
-  WriteWholeFile(line.Output, SitePage(title, url, movieFile, movie, settings));
+  const std::string soundFile = movie.Sound.empty() ? "" : title + ".webm";
+  if (!soundFile.empty()) WriteWholeFile(Joined(*assets, soundFile), movie.Sound);
+  WriteWholeFile(line.Output, SitePage(title, url, movieFile, soundFile, movie, settings));
   return ExitDone;
 }
 
@@ -293,6 +339,7 @@ int RunExport(const SubcommandLine& line, CommandStreams& streams) {
   if (!kind) return ExportPage(line, rules);
   if (options.Has("html-assets")) throw UsageFailure("option '--html-assets' is for a page (-o PAGE.html)");
   const ChosenMoment moment = MomentFrom(options, *kind, output);
+  if (*kind != OutputKind::Mp4 && *kind != OutputKind::WebM) SoundCutFrom(options, kind, {}, 0, 1);  // refused at once
   const std::uint32_t scale = NumberOption(options, "scale", 1, MaxScale, 0);
   const bool quiet = line.Quiet;
 
@@ -315,6 +362,7 @@ int RunExport(const SubcommandLine& line, CommandStreams& streams) {
   settings.Size = OutputSize(area, scale);
   settings.LongestRetraces = std::uint32_t{rules.Timing.FrameDelay} + rules.Timing.RepeatDelay + 1;
   settings.LoopForever = !options.Has("once");
+  settings.Sound = SoundCutFrom(options, kind, rules.Timing, movie.Header.FrameCount, rules.Passes);
   if (moment.Frame || moment.Seconds) {
     return ExportMoment(name, screens, movie.Header, moment, settings, output, quiet, streams);
   }
@@ -336,6 +384,10 @@ int RunExport(const SubcommandLine& line, CommandStreams& streams) {
   encoder.Finish();
   progress.Finish();
   pending.Commit();
-  if (!quiet) WriteMessage(streams, Summary(output, movie.Header.FrameCount, rules, settings.Size));
+  if (!quiet) {
+    std::string summary = Summary(output, movie.Header.FrameCount, rules, settings.Size);
+    if (settings.Sound) summary += ", with the sound of " + settings.Sound->Source;
+    WriteMessage(streams, summary);
+  }
   return ExitDone;
 }

@@ -39,6 +39,7 @@ extern "C" {
   F(av_frame_unref) \
   F(av_free) \
   F(av_freep) \
+  F(av_get_bytes_per_sample) \
   F(av_guess_sample_aspect_ratio) \
   F(av_interleaved_write_frame) \
   F(av_log_set_callback) \
@@ -57,6 +58,7 @@ extern "C" {
   F(av_read_frame) \
   F(av_reduce) \
   F(av_rescale_q) \
+  F(av_sample_fmt_is_planar) \
   F(av_seek_frame) \
   F(av_strerror) \
   F(av_write_trailer) \

@@ -139,6 +139,10 @@ class Muxer {
     // A WebM block carries no length of its own here: a reader takes the
     // track's default, one retrace, and the closing picture ends the stream on time.
     if (job_.Row->Kind == OutputKind::WebM) stream_->avg_frame_rate = av_inv_q(RetraceTime);
+    if (job_.Settings.Sound) {
+      sound_.emplace(format_, *job_.Settings.Sound,
+                     job_.Row->Kind == OutputKind::Mp4 ? SoundCodec::Aac : SoundCodec::Opus);
+    }
     // A muxer of pictures (the still PNG) opens its file itself.
     if ((format_->oformat->flags & AVFMT_NOFILE) == 0) {
       result = FFmpeg().avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE);
@@ -172,6 +176,7 @@ class Muxer {
   void Write(AVPacket& packet) {
     packet.stream_index = stream_->index;
     FFmpeg().av_packet_rescale_ts(&packet, from_, stream_->time_base);
+    if (sound_) sound_->WriteUntil(static_cast<double>(packet.dts) * av_q2d(stream_->time_base));
     const int result = FFmpeg().av_interleaved_write_frame(format_, &packet);
     if (result < 0) job_.Fail("cannot write", result);
   }
@@ -185,6 +190,7 @@ class Muxer {
       FFmpeg().av_reduce(&seconds.num, &seconds.den, lastDuration * RetraceTime.num, RetraceTime.den, 65535);
       FFmpeg().av_opt_set_q(format_->priv_data, "final_delay", seconds, 0);
     }
+    if (sound_) sound_->WriteRest();
     finished_ = true;
     int result = FFmpeg().av_write_trailer(format_);
     if (result < 0) job_.Fail("cannot write", result);
@@ -196,6 +202,7 @@ class Muxer {
   const Job& job_;
   AVFormatContext* format_ = nullptr;
   AVStream* stream_ = nullptr;
+  std::optional<SoundStream> sound_;  // a video's sound, written in time with its pictures
   AVRational from_{1, 1};
   bool started_ = false;   // the header is written
   bool finished_ = false;  // the trailer was tried

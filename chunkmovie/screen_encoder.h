@@ -1,6 +1,6 @@
 #pragma once
 // Pictures of the viewer's screen into an animated GIF, an animated PNG, an
-// MP4 (H.264) or a WebM (VP9) file, through FFmpeg's libraries, one picture
+// MP4 (H.264, with AAC sound) or a WebM (VP9, with Opus sound) file, through FFmpeg's libraries, one picture
 // at a time, each with the retraces it stays on the screen.
 //
 // Time: one retrace is 1/70.086 s, that is 500/35043 s. The animated PNG and
@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "chunkmovie/screen_geometry.h"
+#include "chunkmovie/shared_sound.h"
 
 // Still: one screen as a plain PNG picture, which no extension asks for.
 enum class OutputKind { Gif, Png, Mp4, WebM, Still };
@@ -42,6 +43,7 @@ struct EncoderSettings {
   std::uint32_t LongestRetraces = 1;  // that any screen stays
   bool LoopForever = true;            // a GIF or PNG plays again and again; else once
   unsigned Threads = 0;               // coding threads; 0 for one per processor (at most 8)
+  std::optional<SoundCut> Sound;      // a video's sound track beside the pictures
 };
 
 class ScreenEncoder {

@@ -49,8 +49,8 @@ constexpr std::string_view PageStyle =
     "body{display:flex;align-items:center;justify-content:center}"
     "chunk-movie{width:min(960px,100vw,133.333vh)}";
 
-std::string Page(std::string_view title, std::string_view script, std::string_view source, const PageMovie& movie,
-                 const PageSettings& settings) {
+std::string Page(std::string_view title, std::string_view script, std::string_view source, std::string_view sound,
+                 const PageMovie& movie, const PageSettings& settings) {
   std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   page += "<title>" + Escaped(title) + "</title>\n<style>" + std::string(PageStyle) + "</style>\n";
@@ -61,7 +61,9 @@ std::string Page(std::string_view title, std::string_view script, std::string_vi
   page += settings.PixelChunks ? " type=\"pixel\"" : " type=\"dither\"";
   if (settings.FastOutput) page += " fast";
   page += settings.Passes == 0 ? std::string(" loop") : " loop=\"" + std::to_string(settings.Passes) + "\"";
-  page += " autoplay controls\n src=\"" + std::string(source) + "\"></chunk-movie>\n</body>\n</html>\n";
+  page += " autoplay controls";
+  if (!sound.empty()) page += "\n sound=\"" + std::string(sound) + "\"";
+  page += "\n src=\"" + std::string(source) + "\"></chunk-movie>\n</body>\n</html>\n";
   return page;
 }
 
@@ -70,14 +72,16 @@ std::string Page(std::string_view title, std::string_view script, std::string_vi
 std::string SelfContainedPage(std::string_view title, const PageMovie& movie, const PageSettings& settings) {
   // The player never holds "</script" (its build makes sure), so it sits in the page as it is.
   const std::string script = "<script>\n" + std::string(PlayerScript) + "</script>";
-  return Page(title, script, "data:application/octet-stream;base64," + Base64(movie.Bytes), movie, settings);
+  const std::string sound = movie.Sound.empty() ? "" : "data:audio/webm;base64," + Base64(movie.Sound);
+  return Page(title, script, "data:application/octet-stream;base64," + Base64(movie.Bytes), sound, movie, settings);
 }
 
 std::string SitePage(std::string_view title, std::string_view assetsUrl, std::string_view movieFile,
-                     const PageMovie& movie, const PageSettings& settings) {
+                     std::string_view soundFile, const PageMovie& movie, const PageSettings& settings) {
   const std::string folder = Escaped(assetsUrl);
-  return Page(title, "<script src=\"" + folder + "chunk-movie.js\"></script>", folder + Escaped(movieFile), movie,
-              settings);
+  const std::string sound = soundFile.empty() ? "" : folder + Escaped(soundFile);
+  return Page(title, "<script src=\"" + folder + "chunk-movie.js\"></script>", folder + Escaped(movieFile), sound,
+              movie, settings);
 }
 
 bool IsPageName(std::string_view name) {

@@ -1,8 +1,8 @@
 #pragma once
 // The web pages chunkmovie export writes: the movie in the project's web
 // player, as chunkplay plays it, on a black page. A self-contained page holds
-// the player's script and the movie (packed as PMV, in base64); a site's page
-// loads both from files beside it.
+// the player's script, the movie (packed as PMV, in base64) and its sound
+// track, if any; a site's page loads them from files beside it.
 
 #include <cstdint>
 #include <string>
@@ -22,16 +22,18 @@ struct PageSettings {
 // PMV could not hold.
 struct PageMovie {
   std::string Bytes;
-  std::string Size;  // "80x50" for a PMV, empty for a CMV
+  std::string Size;   // "80x50" for a PMV, empty for a CMV
+  std::string Sound;  // a sound track to play with it (WebM), or none
 };
 
 // The page with the player's classic script and the movie inside.
 std::string SelfContainedPage(std::string_view title, const PageMovie& movie, const PageSettings& settings);
 
-// The page of a site: it loads chunk-movie.js and the movie file from the
-// folder `assetsUrl` ("" for the page's own, else ending in "/").
+// The page of a site: it loads chunk-movie.js, the movie file and the sound
+// file (when the movie has sound) from the folder `assetsUrl` ("" for the
+// page's own, else ending in "/").
 std::string SitePage(std::string_view title, std::string_view assetsUrl, std::string_view movieFile,
-                     const PageMovie& movie, const PageSettings& settings);
+                     std::string_view soundFile, const PageMovie& movie, const PageSettings& settings);
 
 // Whether an output name asks for a page: .html or .htm, in either case.
 bool IsPageName(std::string_view name);

@@ -29,7 +29,7 @@ grep -q "libc6" <<<"$depends" || { echo "Depends lacks the C library"; failed=1;
 grep -q "libstdc++6" <<<"$depends" || { echo "Depends lacks the C++ library"; failed=1; }
 grep -qi "sdl" <<<"$depends" && { echo "SDL2 must not be required"; failed=1; }
 if [ -x "$build/bin/chunkmovie" ]; then
-  for library in libavcodec libavformat libswscale libavutil; do
+  for library in libavcodec libavformat libswscale libswresample libavutil; do
     grep -q "$library[0-9]" <<<"$depends" || { echo "Depends lacks $library, which chunkmovie loads"; failed=1; }
   done
 fi

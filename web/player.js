@@ -21,6 +21,7 @@ const KEY_EVERY = 64; // a PMV frame kept whole every so many, so that a seek de
 const ARROW_SECONDS = 1;
 const LONGEST_SLEEP_MS = 250; // a player looks at the clock at least this often while playing
 const SPEEDS = [0.25, 0.5, 1, 2, 4];
+const SOUND_SLACK = 0.1; // seconds the sound may stray from the screen before it is put back in step
 
 class MovieError extends Error {}
 
@@ -166,11 +167,13 @@ function readOptions(given) {
     startAt: seconds(given.startAt ?? given["start-at"]),
     poster: whole(given.poster, -1, 0, 65535),
     controls: flag(given.controls),
+    sound: given.sound ? String(given.sound) : "",
     clock: given.clock,
   };
 }
 
-const ATTRIBUTES = ["size", "delay", "repeat-delay", "type", "fast", "autoplay", "loop", "speed", "start-at", "poster", "controls"];
+const ATTRIBUTES = ["size", "delay", "repeat-delay", "type", "fast", "autoplay", "loop", "speed", "start-at", "poster", "controls",
+  "sound"];
 
 const STYLE = `
 :host{display:inline-block;position:relative;width:640px;max-width:100%;background:#000;outline:none;
@@ -282,6 +285,7 @@ class ChunkMovieElement extends Element {
   // Out of the page, a player keeps its place but runs no timer.
   disconnectedCallback() {
     this._cancelTick();
+    if (this.sound) this.sound.pause();
   }
 
   attributeChangedCallback(name, before, after) {
@@ -293,6 +297,13 @@ class ChunkMovieElement extends Element {
     this._ui.bar.hidden = !options.controls;
     this._ui.speed.value = String(options.speed);
     this._clock = options.clock || (() => ChunkMovie.clock());
+    this.sound = null;
+    if (options.sound) {
+      this.sound = document.createElement("audio");
+      this.sound.preload = "auto";
+      this.sound.src = options.sound;
+      this.shadowRoot.appendChild(this.sound);
+    }
   }
 
   // Loads a movie from any source; resolves when its first screen is drawn.
@@ -356,6 +367,27 @@ class ChunkMovieElement extends Element {
     this._restart();
   }
 
+  // The sound track (one pass long, again with every pass) plays while the
+  // movie plays, at its speed, at the time into the pass; it is put back in
+  // step when it strays. A browser may hold sound back until the page is
+  // touched: the movie plays on, and the sound joins in at the first touch.
+  _syncSound() {
+    const sound = this.sound;
+    if (!sound || !this._movie) return;
+    const length = this._times.length || 1;
+    const position = Math.min(this._now(), this._end());
+    const into = (position >= this._end() ? length : position % length) / LOOK.refreshRate;
+    if (sound.playbackRate !== this._options.speed) sound.playbackRate = this._options.speed;
+    if (!this._playing) {
+      if (!sound.paused) sound.pause();
+      if (Math.abs(sound.currentTime - into) > 1e-3) sound.currentTime = into;
+      return;
+    }
+    if (sound.ended && into > sound.duration - SOUND_SLACK) return; // the pass's end: the next starts it again
+    if (Math.abs(sound.currentTime - into) > SOUND_SLACK) sound.currentTime = into;
+    if (sound.paused) sound.play().catch(() => {});
+  }
+
   _now() {
     if (!this._playing) return this._position;
     return ((this._clock() - this._origin) * this._options.speed * LOOK.refreshRate) / 1000;
@@ -378,6 +410,7 @@ class ChunkMovieElement extends Element {
     this._ui.play.innerHTML = ICONS.pause;
     this.dispatchEvent(new Event("play"));
     this._tick();
+    this._syncSound();
   }
 
   pause() {
@@ -387,6 +420,7 @@ class ChunkMovieElement extends Element {
     this._playing = false;
     this._ui.play.innerHTML = ICONS.play;
     this._cancelTick();
+    this._syncSound();
     this.dispatchEvent(new Event("pause"));
     this.refresh();
   }
@@ -403,6 +437,7 @@ class ChunkMovieElement extends Element {
     this._cancelTick();
     if (this._playing) this._tick();
     else this.refresh();
+    this._syncSound();
   }
 
   // One frame on (or back, for -1), paused, at the retrace that frame appears.
@@ -439,6 +474,7 @@ class ChunkMovieElement extends Element {
       this._position = end;
       this._playing = false;
       this._ui.play.innerHTML = ICONS.play;
+      this._syncSound();
       this.dispatchEvent(new Event("ended"));
     }
   }
@@ -466,6 +502,7 @@ class ChunkMovieElement extends Element {
     if (!this._playing) return;
     this.refresh();
     if (!this._playing) return;
+    this._syncSound();
     const wait = Math.max(0, Math.min(this._untilNextScreen(), LONGEST_SLEEP_MS));
     this._waiting = setTimeout(() => this._tick(), wait);
   }
@@ -499,6 +536,7 @@ class ChunkMovieElement extends Element {
     part(".back").addEventListener("click", () => this.step(-1));
     part(".step").addEventListener("click", () => this.step(1));
     part(".full").addEventListener("click", () => this.fullscreen());
+    for (const type of ["pointerdown", "keyup"]) this.addEventListener(type, () => this._syncSound());
     ui.speed.addEventListener("change", () => {
       this.speed = ui.speed.value;
     });
@@ -532,7 +570,7 @@ class ChunkMovieElement extends Element {
 const ChunkMovie = {
   // Makes a player in `element` for a movie from `src`, with the options of
   // the attributes (delay, repeatDelay, type, fast, autoplay, loop, speed,
-  // startAt, poster, controls, size) and `clock`. Returns the <chunk-movie>.
+  // startAt, poster, controls, size, sound) and `clock`. Returns the <chunk-movie>.
   create(src, element, options = {}) {
     const player = document.createElement("chunk-movie");
     player._configure(readOptions(options));
