@@ -137,6 +137,7 @@ class Chromium:
                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
                    "--disable-extensions", "--disable-default-apps", "--metrics-recording-only",
                    "--safebrowsing-disable-auto-update", "--allow-file-access-from-files",
+                   "--autoplay-policy=no-user-gesture-required",  # a page's sound plays with no one to touch it
                    "--remote-debugging-port=0", "--remote-allow-origins=*", f"--user-data-dir={profile}",
                    "--window-size=1024,768", "about:blank"]
         if os.geteuid() == 0:
@@ -199,6 +200,7 @@ FIREFOX_PREFERENCES = {
     "browser.newtabpage.enabled": False, "browser.aboutwelcome.enabled": False,
     "network.dns.disablePrefetch": True, "network.prefetch-next": False, "media.gmp-manager.url": "",
     "remote.active-protocols": 1, "full-screen-api.allow-trusted-requests-only": False,
+    "media.autoplay.default": 0,  # a page's sound plays with no one to touch it
 }
 
 

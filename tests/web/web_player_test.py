@@ -9,7 +9,9 @@ played_screens program): for every frame of the sample movie, in both
 pattern types and in fast output, from a CMV and from a PMV. Then seeking,
 loops, speed, the start time and the poster land where they say; the
 controls and real key presses work; and the page `chunkmovie export` writes
-opens from a file, plays at once and shows the viewer's screens.
+opens from a file, plays at once and shows the viewer's screens, and plays
+its sound track in step: with the movie, paused with it, sought with it, at
+its speed and again with every pass.
 
 Ends with 77 (skipped) and the reason when the browser is not installed.
 """
@@ -352,6 +354,47 @@ class WebPlayer(unittest.TestCase):
             self.evaluate(f"el.seek({(starts[index] + 0.5) / RATE})")
             problem = differing(expected[index], self.evaluate("screenBits(el)"))
             self.assertIsNone(problem, f"screen {index}: {problem}")
+        self.browser.navigate(self.page)
+        self.browser.evaluate("(() => {" + HELPERS + "})()")
+
+    def test_exported_page_plays_its_sound_in_step(self):
+        if not os.access(os.path.join(BIN, "chunkmovie"), os.X_OK):
+            self.skipTest("chunkmovie is not built here (it needs FFmpeg's libraries)")
+        source = os.path.join(self.folder, "tone.wav")
+        run("ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=4", source)
+        page = os.path.join(self.folder, "sound.html")
+        run(os.path.join(BIN, "chunkmovie"), "export", self.movie31.cmv, "--audio", source, "--audio-start", "1",
+            "-o", page)
+        with open(page) as text:
+            sound = text.read().split(' sound="', 1)[1].split('"', 1)[0]
+        self.assertTrue(sound.startswith("data:audio/webm;base64,"))
+        self.assertLessEqual(os.path.getsize(page),
+                             os.path.getsize(self.movie31.pmv) * 4 / 3 + 40 * 1024 + len(sound))
+        self.browser.navigate("file://" + page)
+        pass_seconds = (31 * 2 + 10) / RATE
+        state = "[el.paused, el.sound.paused, el.sound.currentTime, el.currentTime % %PASS%, el.sound.playbackRate]"
+        state = state.replace("%PASS%", repr(pass_seconds))
+        # It plays at once, the sound with it, one pass long.
+        seen = self.evaluate("(async () => { const p = document.querySelector('chunk-movie'); await p.ready; "
+                             "window.el = p; const s = p.sound; if (!(s.readyState >= 1)) await new Promise(r => "
+                             "s.addEventListener('loadedmetadata', r)); await new Promise(r => setTimeout(r, 400)); "
+                             "return [s.duration, " + state[1:] + "; })()")
+        self.assertAlmostEqual(seen[0], pass_seconds, delta=0.01)
+        self.assertEqual(seen[1:3], [False, False])
+        self.assertLess(abs(seen[3] - seen[4]), 0.15, "the sound plays where the movie is")
+        # Paused, sought and faster, the sound follows.
+        self.assertEqual(self.evaluate(f"(el.pause(), {state})")[:2], [True, True])
+        seen = self.evaluate(f"(el.seek(0.6), {state})")
+        self.assertAlmostEqual(seen[2], 0.6, delta=0.01)
+        self.assertEqual(seen[:2], [True, True])
+        seen = self.evaluate(f"(el.speed = 2, el.play(), {state})")
+        self.assertEqual(seen[:2], [False, False])
+        self.assertEqual(seen[4], 2)
+        # Across the end of a pass (0.3 s at twice the pace) it starts again with the next.
+        seen = self.evaluate("(async () => { await new Promise(r => setTimeout(r, 300)); return " + state + "; })()")
+        self.assertEqual(seen[:2], [False, False])
+        self.assertLess(abs(seen[3] - seen[2]), 0.2, f"the sound in the next pass: {seen}")
+        self.evaluate("el.pause()")
         self.browser.navigate(self.page)
         self.browser.evaluate("(() => {" + HELPERS + "})()")
 
