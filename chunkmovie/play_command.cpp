@@ -15,6 +15,7 @@
 #include "chunkmovie/import_command_line.h"
 #include "chunkmovie/import_settings.h"
 #include "chunkmovie/movie_file.h"
+#include "chunkmovie/option_values.h"
 #include "chunkmovie/picture_decoder.h"
 #include "chunkmovie/player.h"
 #include "chunkmovie/sound_track.h"
@@ -31,6 +32,7 @@ constexpr std::array PlayOwnOptions = {
     OptionSpec{"fast", 0, "", "one pixel row of every chunk per frame, older rows showing through, as /F"},
     OptionSpec{"loop", 0, "", "play the inputs again and again; a movie waits chunkplay's repeat delay"},
     OptionSpec{"mute", 0, "", "no sound (default: a video's sound plays, where a sound device opens)"},
+    OptionSpec{"max-rate", 0, "BYTES", "at most this many bytes a second to a terminal, pictures left out beyond"},
 };
 
 // import's options without those of its output, then play's own.
@@ -87,6 +89,7 @@ struct PlaySettings {
   PlayLook Look;
   bool Loop = false;
   bool Mute = false;
+  std::uint64_t MaxRate = 0;  // bytes a second to a terminal; 0: as fast as it reads
 };
 
 PlaySettings ReadSettings(const SubcommandLine& line) {
@@ -115,6 +118,8 @@ PlaySettings ReadSettings(const SubcommandLine& line) {
   settings.Look.Fit = import.Fit;
   settings.Loop = options.Has("loop");
   settings.Mute = options.Has("mute");
+  constexpr std::uint32_t LeastRate = 1000, MostRate = 4'000'000'000;
+  settings.MaxRate = NumberOption(options, "max-rate", LeastRate, MostRate, 0);
   return settings;
 }
 
@@ -411,6 +416,8 @@ int Play(const SubcommandLine& line, CommandStreams& streams, Platform& platform
 
   const PlatformScope scope(platform);
   InitDisplay();
+  // play keeps its inputs' clock: a picture the terminal cannot take in time is left out.
+  platform.LeavePicturesOutWhenBehind(settings.MaxRate);
   std::uint64_t dropped = 0, pictureFrames = 0;
   std::vector<std::string> warnings;
   {

@@ -77,6 +77,7 @@ bool ChosenBackend::OpenTerminal() {
     output = controllingTerminal_.Get();
   }
   terminal_ = std::make_unique<TerminalBackend>(STDIN_FILENO, output);
+  if (leaveOut_) terminal_->LeavePicturesOutWhenBehind(*leaveOut_);
   return true;
 }
 
@@ -98,4 +99,9 @@ ScreenChoice ScreenOfARun(ScreenChoice choice) {
         return window != nullptr && window->FindsADisplay();
       },
       [] { return ::isatty(STDOUT_FILENO) || OpenControllingTerminal().Valid(); });
+}
+
+void ChosenBackend::LeavePicturesOutWhenBehind(std::uint64_t mostBytesPerSecond) {
+  leaveOut_ = mostBytesPerSecond;
+  if (terminal_ != nullptr) terminal_->LeavePicturesOutWhenBehind(mostBytesPerSecond);
 }

@@ -13,6 +13,7 @@
 // a run started like this one would get.
 
 #include <memory>
+#include <optional>
 
 #include "platform/emulated_vga.h"
 #include "platform/headless_backend.h"
@@ -33,6 +34,7 @@ class ChosenBackend final : public ScreenBackend {
   bool KeyAvailable() override { return active_->KeyAvailable(); }
   void FlushKeyboard() override { active_->FlushKeyboard(); }
   KeyPress ReadKey() override { return active_->ReadKey(); }
+  void LeavePicturesOutWhenBehind(std::uint64_t mostBytesPerSecond) override;
 
   // True while the picture covers the text console (the terminal in graphics mode).
   bool CoversConsole() const { return active_ == terminal_.get() && terminal_->ShowsPicture(); }
@@ -48,6 +50,7 @@ class ChosenBackend final : public ScreenBackend {
   std::unique_ptr<WindowBackend> window_;
   std::unique_ptr<TerminalBackend> terminal_;
   ScreenBackend* active_ = &headless_;
+  std::optional<std::uint64_t> leaveOut_;  // passed on to the terminal when it opens
 };
 
 // Window, Terminal or None: where a run with this choice, started with this

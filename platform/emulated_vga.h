@@ -35,6 +35,8 @@ class ScreenBackend {
     FlushKeyboard();
     return {Key::Other};
   }
+  // See Platform; a backend that never falls behind ignores it.
+  virtual void LeavePicturesOutWhenBehind(std::uint64_t) {}
 };
 
 // The standard VGA power-on palette of mode 13h (entry 0 black).
@@ -55,6 +57,9 @@ class EmulatedVga : public Platform {
   bool KeyAvailable() override;
   void FlushKeyboard() override;
   KeyPress ReadKey() override;
+  void LeavePicturesOutWhenBehind(std::uint64_t mostBytesPerSecond) override {
+    backend_.LeavePicturesOutWhenBehind(mostBytesPerSecond);
+  }
 
   std::uint64_t RetraceCount() const { return retraceCount_; }
   const Dac& CurrentDac() const { return dac_; }

@@ -54,4 +54,9 @@ class Platform {
   virtual void FlushKeyboard() = 0;  // every waiting keystroke is discarded
   // Takes the next waiting keystroke, or Key::None when none waits.
   virtual KeyPress ReadKey() = 0;
+  // For a program that keeps its own clock: a picture the screen cannot take
+  // in time (a terminal that reads slower than it is written to, or beyond
+  // mostBytesPerSecond when that is not 0) is left out, and the newest drawn
+  // once it can. By default every picture is shown, however long that takes.
+  virtual void LeavePicturesOutWhenBehind(std::uint64_t mostBytesPerSecond) { (void)mostBytesPerSecond; }
 };

@@ -147,10 +147,34 @@ void TerminalBackend::LeaveGraphics() {
 bool TerminalBackend::NeedsRedraw() {
   if (!inGraphics_) return false;
   if (TakeResumedFromStop()) sized_ = false;  // back from Ctrl-Z on a cleared screen
-  return !sized_ || CurrentSize() != size_;
+  return pictureLeftOut_ || !sized_ || CurrentSize() != size_;
+}
+
+// The terminal is behind when it has no room for more (a terminal reading
+// slowly), or what it has not read yet is more than half a picture (over
+// SSH, the output queue), or when the cap allows no more bytes.
+bool TerminalBackend::Behind() {
+  if (!leaveOut_) return false;
+  pollfd room{output_, POLLOUT, 0};
+  if (::poll(&room, 1, 0) <= 0 || (room.revents & POLLOUT) == 0) return true;
+  int unread = 0;
+  if (::ioctl(output_, TIOCOUTQ, &unread) == 0 && unread > 0 && static_cast<std::size_t>(unread) > lastPicture_ / 2) {
+    return true;
+  }
+  if (mostRate_ == 0) return false;
+  const auto now = std::chrono::steady_clock::now();
+  const double rate = static_cast<double>(mostRate_);
+  allowance_ = std::min(rate / 4, allowance_ + rate * std::chrono::duration<double>(now - allowedAt_).count());
+  allowedAt_ = now;
+  return allowance_ < 0;
 }
 
 void TerminalBackend::Present(const std::uint8_t* videoMemory, const Dac& dac) {
+  pictureLeftOut_ = sized_ && Behind();
+  if (pictureLeftOut_) {
+    ++leftOut_;
+    return;
+  }
   out_.clear();
   const TerminalSize size = CurrentSize();
   if (!sized_ || size != size_) {
@@ -163,6 +187,8 @@ void TerminalBackend::Present(const std::uint8_t* videoMemory, const Dac& dac) {
     SetGuardFarewell(painter_->Farewell());
   }
   painter_->Paint(videoMemory, ColoursOf(dac), out_);
+  lastPicture_ = out_.size();
+  allowance_ -= static_cast<double>(out_.size());
   Write(out_, Breaks::CutShort);
 }
 

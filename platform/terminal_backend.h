@@ -42,6 +42,11 @@ class TerminalBackend final : public ScreenBackend {
   bool KeyAvailable() override;
   void FlushKeyboard() override;
   KeyPress ReadKey() override;
+  void LeavePicturesOutWhenBehind(std::uint64_t mostBytesPerSecond) override {
+    leaveOut_ = true;
+    mostRate_ = mostBytesPerSecond;
+  }
+  std::uint64_t PicturesLeftOut() const { return leftOut_; }
 
   std::uint64_t BytesWritten() const { return bytesWritten_; }
   // The mode in use once graphics mode was entered.
@@ -75,4 +80,14 @@ class TerminalBackend final : public ScreenBackend {
   TerminalPainter* painter_ = nullptr;
   std::string out_;
   std::uint64_t bytesWritten_ = 0;
+  // Leaving pictures out: whether to, the cap, the bytes the cap still allows
+  // (below 0 after a large picture), the last picture's size and what was left out.
+  bool Behind();
+  bool leaveOut_ = false;
+  std::uint64_t mostRate_ = 0;
+  double allowance_ = 0;
+  std::chrono::steady_clock::time_point allowedAt_{};
+  std::size_t lastPicture_ = 0;
+  bool pictureLeftOut_ = false;
+  std::uint64_t leftOut_ = 0;
 };

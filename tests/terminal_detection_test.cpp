@@ -480,4 +480,34 @@ TEST(TerminalResize, PixelsGiveWayToTextCellsInATinyTerminal) {
   EXPECT_NE(terminal.Written().find("\x1b_Ga=d,d=I"), std::string::npos);
 }
 
+// --- A terminal that reads slower than it is written to ---
+
+// Pictures of every other screen, all of them changed, so that each writes a whole screen.
+void PresentChanging(TerminalBackend& backend, int pictures, std::chrono::milliseconds apart = 0ms) {
+  std::vector<std::uint8_t> screen(ScreenBytes);
+  for (int i = 0; i < pictures; ++i) {
+    std::fill(screen.begin(), screen.end(), static_cast<std::uint8_t>(i % 2 == 0 ? 15 : 0));
+    backend.Present(screen.data(), DefaultVgaPalette());
+    std::this_thread::sleep_for(apart);
+  }
+}
+
+// With a cap, no more than the cap goes out a second (and a quarter second's worth ahead).
+TEST(Backlog, TheCapBoundsTheBytesASecond) {
+  FakeTerminal terminal("", 80, 24);
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
+  ASSERT_TRUE(terminal.Ok());
+  TerminalBackend backend(terminal.Slave(), terminal.Slave(), TerminalMode::Blocks);
+  constexpr std::uint64_t Cap = 20000;
+  backend.LeavePicturesOutWhenBehind(Cap);
+  backend.EnterGraphics();
+  const auto start = std::chrono::steady_clock::now();
+  PresentChanging(backend, 50, 10ms);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::uint64_t onePicture = 4000;  // a whole 80x24 screen of one colour is far less
+  EXPECT_LE(backend.BytesWritten(), static_cast<std::uint64_t>(Cap * seconds) + Cap / 4 + onePicture);
+  EXPECT_GT(backend.PicturesLeftOut(), 0u);
+  backend.LeaveGraphics();
+}
+
 }  // namespace
