@@ -148,7 +148,7 @@ ChosenMoment MomentFrom(const ParsedOptions& options, OutputKind kind, const std
 }
 
 // Whether this screen is the one the moment names.
-bool IsTheMoment(const ChosenMoment& moment, std::uint64_t index, const ShownScreen& screen) {
+bool IsTheMoment(const ChosenMoment& moment, std::uint64_t index, const TimedScreen& screen) {
   if (moment.Frame) return index + 1 == *moment.Frame;
   const double retrace = *moment.Seconds * RefreshRate;
   return retrace < static_cast<double>(screen.FirstRetrace + screen.Retraces);
@@ -169,7 +169,7 @@ int ExportMoment(const std::string& name, ScreenSequence& screens, const MovieHe
     throw CommandFailure(name, text);
   }
   std::uint64_t index = 0;
-  std::optional<ShownScreen> screen;
+  std::optional<TimedScreen> screen;
   WithFileLayer(name, [&] {
     while ((screen = screens.Next()) && !IsTheMoment(moment, index, *screen)) ++index;
   });
@@ -197,7 +197,7 @@ int ExportNumberedPictures(const std::string& name, ScreenSequence& screens, con
   progress.SetTotal(screens.Count());
   std::uint64_t written = 0;
   WithFileLayer(name, [&] {
-    while (const std::optional<ShownScreen> screen = screens.Next()) {
+    while (const std::optional<TimedScreen> screen = screens.Next()) {
       WriteScreenPicture(NumberedPictureName(pattern, written + 1), screen->Pixels, settings);
       progress.Update(++written);
     }
@@ -376,7 +376,7 @@ int RunExport(const SubcommandLine& line, CommandStreams& streams) {
   progress.SetTotal(screens.Count());
   std::uint64_t done = 0;
   WithFileLayer(name, [&] {
-    while (const std::optional<ShownScreen> screen = screens.Next()) {
+    while (const std::optional<TimedScreen> screen = screens.Next()) {
       encoder.Add(screen->Pixels, screen->FirstRetrace, screen->Retraces);
       progress.Update(++done);
     }

@@ -12,6 +12,7 @@
 #include "chunkmovie/level_mapping.h"
 #include "chunkmovie/movie_output_name.h"
 #include "chunkmovie/movie_writer.h"
+#include "chunkmovie/option_values.h"
 #include "chunkmovie/picture_decoder.h"
 #include "chunkmovie/picture_writer.h"
 #include "chunkmovie/play_time.h"

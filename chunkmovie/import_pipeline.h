@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "chunkmovie/fit_geometry.h"
-#include "chunkmovie/option_values.h"
 #include "chunkmovie/picture_decoder.h"
 #include "chunkmovie/progress_bar.h"
+#include "lib/formats/chunk_movie.h"
 
 struct FrameTiming {
   double Rate = 0;                      // frames a second of video
@@ -39,7 +39,6 @@ struct ImportFrame {
 
 using FrameSink = std::function<void(const ImportFrame& frame)>;
 
-inline constexpr std::uint64_t MaxMovieFrames = 65535;  // the header's 16-bit count
 // The highest rate: far beyond any use, and small enough for every sum and product it enters.
 inline constexpr double MostFrameRate = 1e6;
 

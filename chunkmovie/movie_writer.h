@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "chunkmovie/option_values.h"
 #include "chunkmovie/pending_output.h"
 #include "lib/formats/chunk_movie.h"
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::uint32_t MaxChunks = 255;  // one byte of the movie's header
+constexpr std::uint32_t MaxChunks = MaxMovieSide;
 
 std::string Dashed(std::string_view name) { return "--" + std::string(name); }
 
@@ -65,11 +65,10 @@ FrameSize ParseFrameSize(std::string_view option, const std::string& text) {
   return {static_cast<int>(*width), static_cast<int>(*height)};
 }
 
-ChunkSize ChunkSizeOption(const ParsedOptions& options, std::string_view name) {
+FrameSize FrameSizeOption(const ParsedOptions& options, std::string_view name) {
   const std::optional<std::string> text = options.Value(name);
   if (!text) throw UsageFailure("no frame size given (" + Dashed(name) + " WxH, in chunks, for example 80x50)");
-  const FrameSize size = ParseFrameSize(name, *text);
-  return {static_cast<std::uint8_t>(size.Columns), static_cast<std::uint8_t>(size.Rows)};
+  return ParseFrameSize(name, *text);
 }
 
 double ParseSeconds(std::string_view option, const std::string& text) {

@@ -10,26 +10,17 @@
 #include <string_view>
 
 #include "chunkmovie/option_parser.h"
+#include "lib/formats/chunk_movie.h"
 
 // The option's decimal value from low to high, or fallback when it was not given.
 std::uint32_t NumberOption(const ParsedOptions& options, std::string_view name, std::uint32_t low, std::uint32_t high,
                            std::uint32_t fallback);
 
-struct FrameSize {
-  int Columns = 0;
-  int Rows = 0;
-};
-
 // "WxH" in chunks, each 1 to 255.
 FrameSize ParseFrameSize(std::string_view option, const std::string& text);
 
-struct ChunkSize {
-  std::uint8_t Width = 0;
-  std::uint8_t Height = 0;
-};
-
 // The frame size the option gives, which must be given.
-ChunkSize ChunkSizeOption(const ParsedOptions& options, std::string_view name);
+FrameSize FrameSizeOption(const ParsedOptions& options, std::string_view name);
 
 // Seconds, 0 or more and at most MostSeconds (a time no video reaches, but
 // one every file's clock can count); minutes and hours may come before, with colons.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "chunkmovie/command_streams.h"
-#include "chunkmovie/option_values.h"
+#include "lib/formats/chunk_movie.h"
 
 // Writes the report to standard output; throws CommandFailure when the file is cut inside a record.
 void ReportPacked(const std::string& name, FrameSize size, CommandStreams& streams);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "chunkmovie/option_values.h"
+#include "lib/formats/chunk_movie.h"
 #include "lib/formats/pcx_format.h"
 
 class PictureWriter {

@@ -28,7 +28,7 @@ std::uint64_t ScreenSequence::TotalRetraces() const {
   return pass * rules_.Passes;
 }
 
-std::optional<ShownScreen> ScreenSequence::Next() {
+std::optional<TimedScreen> ScreenSequence::Next() {
   const std::size_t frames = header_.FrameCount;
   if (nextFrame_ == frames || pass_ == 0) {
     // A new pass: the viewer clears its buffer, and a movie is read from its first frame.
@@ -40,7 +40,7 @@ std::optional<ShownScreen> ScreenSequence::Next() {
     if (frames == 0) {
       if (rules_.Timing.RepeatDelay == 0) return std::nullopt;
       nextFrame_ = frames;  // the pass is over with its one screen
-      const ShownScreen black{screen_->data(), retrace_, rules_.Timing.RepeatDelay};
+      const TimedScreen black{screen_->data(), retrace_, rules_.Timing.RepeatDelay};
       retrace_ += black.Retraces;
       return black;
     }
@@ -53,7 +53,7 @@ std::optional<ShownScreen> ScreenSequence::Next() {
   }
   const ChunkCanvas canvas{header_.XSize, header_.YSize, rules_.ChunkTable, screen_->data()};
   DrawPlayedFrame(canvas, piece_.data() + taken_++ * frameBytes, rules_.FastOutput, fastRow_);
-  const ShownScreen shown{screen_->data(), retrace_, RetracesShown(rules_.Timing, nextFrame_, frames)};
+  const TimedScreen shown{screen_->data(), retrace_, RetracesShown(rules_.Timing, nextFrame_, frames)};
   ++nextFrame_;
   retrace_ += shown.Retraces;
   return shown;

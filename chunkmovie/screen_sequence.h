@@ -27,7 +27,8 @@ struct ViewerRules {
   std::uint32_t Passes = 1;
 };
 
-struct ShownScreen {
+// One screen of the sequence: its pixels, when it appears and how long it stays.
+struct TimedScreen {
   const std::uint8_t* Pixels;  // ScreenWidth x ScreenHeight, 0 black and 255 white
   std::uint64_t FirstRetrace;  // when it appears, counted from the first screen's
   std::uint32_t Retraces;      // how long it stays
@@ -41,7 +42,7 @@ class ScreenSequence {
   ScreenSequence(BinaryFile& movie, const MovieHeader& header, const ViewerRules& rules);
 
   // The next screen, or nothing after the last. The pixels stay until the next call.
-  std::optional<ShownScreen> Next();
+  std::optional<TimedScreen> Next();
 
   std::uint64_t Count() const;          // screens in all
   std::uint64_t TotalRetraces() const;  // the time of all passes

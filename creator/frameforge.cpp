@@ -16,9 +16,8 @@ namespace {
 
 // A movie is at most 255 chunks wide (one header byte) and, being cut out of
 // a ScreenBuffer, at most 200 high.
-constexpr std::uint16_t MaxXSize = 255;
+constexpr std::uint16_t MaxXSize = MaxMovieSide;
 constexpr std::uint16_t MaxYSize = ScreenHeight;
-constexpr unsigned MaxFrames = 65535;  // the header's 16-bit frame count
 constexpr std::uint8_t HighestLevel = 15;
 
 [[noreturn]] void ShowUsage() {
@@ -100,7 +99,7 @@ Analysis AnalyseDataFile(DataFile& data, const SizeOptions& options) {
   Spinner spinner;
   for (;;) {
     const std::string line = data.ReadLine();
-    if (movie.FrameCount == MaxFrames) HaltWithDetail(OwnMessage, "Too many frames in the data file");
+    if (movie.FrameCount == MaxMovieFrames) HaltWithDetail(OwnMessage, "Too many frames in the data file");
     std::uint16_t width = 0;
     std::uint16_t height = 0;
     EndOnFailure(GetPcxSize(line, width, height));

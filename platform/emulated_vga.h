@@ -4,13 +4,15 @@
 // at the mode-13h rate. A ScreenBackend shows the picture and supplies keys;
 // the console and the break flag are left to the concrete platform.
 
+#include <chunkmovie.h>
+
 #include <cstdint>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/platform.h"
 
-inline constexpr double RetraceHz = 70.086;
+inline constexpr double RetraceHz = CM_RETRACE_HZ;
 inline constexpr std::int64_t RetracePeriodNs = static_cast<std::int64_t>(1e9 / RetraceHz);
 
 // Where the picture goes: a window, a terminal, or nowhere.

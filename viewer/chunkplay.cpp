@@ -30,8 +30,8 @@ void StartUp() {
   state.Screen = AllocateScreenBuffer();
   DisplayModule().TargetBuffer = state.Screen->data();
   ClearTarget();
-  state.FrameDelay = 1;
-  state.RepeatDelay = 10;
+  state.FrameDelay = PlayTiming{}.FrameDelay;
+  state.RepeatDelay = PlayTiming{}.RepeatDelay;
   state.ChunkTable = DitherChunks;
   state.FastOutput = false;
   state.FastRow = 0;

@@ -232,7 +232,7 @@ TEST_F(Play, MoviesAndPackedMoviesPlayAsTheViewerPlaysThem) {
   ScreenSequence screens(file, header, {{1, 10}, &PixelChunks, true, 1});
   ASSERT_EQ(run.Shown.size(), movie.Frames.size());
   for (std::size_t i = 0; i < run.Shown.size(); ++i) {
-    const std::optional<ShownScreen> screen = screens.Next();
+    const std::optional<TimedScreen> screen = screens.Next();
     ASSERT_TRUE(screen);
     EXPECT_TRUE(std::equal(run.Shown[i].Pixels.begin(), run.Shown[i].Pixels.end(), screen->Pixels)) << i;
     if (i > 0) {

@@ -20,6 +20,15 @@
 
 inline constexpr std::string_view MovieSignature = "ChunkMovie";
 inline constexpr std::size_t MovieHeaderBytes = 14;
+// The most the header can count: frames in two bytes, chunks across or down in one each.
+inline constexpr std::uint32_t MaxMovieFrames = 65535;
+inline constexpr std::uint32_t MaxMovieSide = 255;
+
+// A frame's size in chunks, as the tools are told it (XSize by YSize in the header).
+struct FrameSize {
+  int Columns = 0;
+  int Rows = 0;
+};
 
 struct MovieHeader {
   std::uint16_t FrameCount = 0;

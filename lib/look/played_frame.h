@@ -17,12 +17,12 @@
 #include "lib/look/chunk_renderer.h"
 
 struct PlayTiming {
-  std::uint16_t FrameDelay = 1;    // retraces waited after every frame
-  std::uint16_t RepeatDelay = 10;  // retraces waited after the last frame of a pass
+  std::uint16_t FrameDelay = CM_FRAME_DELAY;    // retraces waited after every frame
+  std::uint16_t RepeatDelay = CM_REPEAT_DELAY;  // retraces waited after the last frame of a pass
 };
 
 // The player's screen refreshes this many times a second.
-inline constexpr double RetracesPerSecond = 70.086;
+inline constexpr double RetracesPerSecond = CM_RETRACE_HZ;
 
 // The most frames the player holds: a longer movie ends it with error 214.
 inline constexpr std::size_t MostPlayedFrames = 16380;
