@@ -58,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at += static_cast<std::size_t>(used);
     ++whole;
   }
+  const int type = data[2] % 3 == 2 ? 3 : 1 + data[2] % 3;  // now and then a type of no table
+  CheckScreen(frame, width, height, type, data[2] / 3 % 6 - 1);
   if (chunks < 8) {
     Require(used == CM_E_SIZE, "a frame size without a whole group was decoded");
     return 0;
@@ -80,7 +82,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const std::runtime_error& error) {
     OracleFailed(error.what());
   }
-  const int type = data[2] % 3 == 2 ? 3 : 1 + data[2] % 3;  // now and then a type of no table
-  CheckScreen(frame, width, height, type, data[2] / 3 % 6 - 1);
   return 0;
 }
