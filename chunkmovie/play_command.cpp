@@ -315,8 +315,8 @@ class Playback {
               const std::uint64_t index = still ? made : position + made;
               ++made;
               if (still && index < position) return;
-              const PlayRequest request =
-                  player_.ShowLight(frame.Means, frame.Place, retracesOf(index), frame.FirstOfInput && freshLook);
+              const PlayRequest request = player_.ShowLight(frame.Means, frame.Place, retracesOf(index),
+                                                            frame.FirstOfInput && freshLook, frame.Levels);
               ++shown_;
               ++pictureFrames_;
               Check(request);

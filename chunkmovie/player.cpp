@@ -60,10 +60,12 @@ PlayRequest Player::ShowLevels(const std::uint8_t* levels, std::uint32_t retrace
   return Present(retraces, false);
 }
 
-PlayRequest Player::ShowLight(const float* means, const Placement& place, std::uint32_t retraces, bool freshStart) {
+PlayRequest Player::ShowLight(const float* means, const Placement& place, std::uint32_t retraces, bool freshStart,
+                              bool pictureOfLevels) {
   means_.assign(means, means + static_cast<std::size_t>(place.Columns) * static_cast<std::size_t>(place.Rows));
   place_ = place;
   freshStart_ = freshStart;
+  pictureOfLevels_ = pictureOfLevels;
   sceneBefore_ = scene_;
   content_ = Content::Light;
   return Present(retraces, true);
@@ -71,6 +73,10 @@ PlayRequest Player::ShowLight(const float* means, const Placement& place, std::u
 
 // The frame on show into levels, by the look chosen; the scene look from its state before this frame.
 void Player::MapLight() {
+  if (pictureOfLevels_) {
+    MapLevels(means_.data(), place_, columns_, rows_, LevelCurve{}, DitherMode::None, levels_.data());
+    return;
+  }
   if (look_.Chosen == Look::Linear) {
     MapLevels(means_.data(), place_, columns_, rows_, look_.Curve, look_.Dither, levels_.data());
     return;

@@ -75,7 +75,10 @@ class Player {
   PlayRequest ShowLevels(const std::uint8_t* levels, std::uint32_t retraces);
   // A frame of light (a picture's), shown `retraces` retraces, dropped when
   // late. The scene look starts anew at a fresh start (an input's first frame).
-  PlayRequest ShowLight(const float* means, const Placement& place, std::uint32_t retraces, bool freshStart);
+  // The light of a picture of levels (framesplit's) is its levels' shares of
+  // white: it shows as those levels, whatever the look.
+  PlayRequest ShowLight(const float* means, const Placement& place, std::uint32_t retraces, bool freshStart,
+                        bool pictureOfLevels = false);
   // Frames of light come framesPerSecond a second, for the scene look; it starts anew.
   void SetLightRate(double framesPerSecond) { scene_ = sceneBefore_ = SceneLook(framesPerSecond); }
   // Keeps the frame shown until a key that is no look key (a still picture).
@@ -114,6 +117,7 @@ class Player {
   std::vector<float> means_;
   Placement place_;
   bool freshStart_ = false;
+  bool pictureOfLevels_ = false;
   // The scene look follows the frames: its state before the frame on show, so that the frame can be mapped again.
   SceneLook scene_{1}, sceneBefore_{1};
   Content content_ = Content::None;

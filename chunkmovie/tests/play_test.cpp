@@ -16,6 +16,7 @@
 #include "platform/emulated_vga.h"
 #include "tests/fake_platform.h"
 #include "tests/pseudo_terminal.h"
+#include "unpacker/framesplit.h"
 
 namespace {
 
@@ -259,6 +260,31 @@ TEST_F(Play, MoviesAndPackedMoviesPlayAsTheViewerPlaysThem) {
   EXPECT_EQ(unpacked.Shown[1].Pixels, Drawn(frames, nine));
   EXPECT_EQ(unpacked.Shown[2].Pixels, Drawn(frames, nine));
   EXPECT_EQ(PlayOnFake({out.Path("p.pmv")}).Code, 2) << "a packed movie needs its size";
+}
+
+// framesplit's pictures hold levels: they show as those levels, whatever the look, as import takes them.
+TEST_F(Play, PicturesOfLevelsShowTheirLevels) {
+  std::vector<Bytes> frames;
+  for (int frame = 0; frame < 3; ++frame) {
+    Bytes levels(33 * 21);
+    for (std::size_t chunk = 0; chunk < levels.size(); ++chunk) levels[chunk] = (frame * 3 + chunk * 7) % 16;
+    frames.push_back(levels);
+  }
+  WriteFile(out.Path("SPLIT.CMV"), MovieBytes(3, 33, 21, frames));
+  ASSERT_EQ(RunTool(RunFrameSplit, {out.Path("SPLIT.CMV")}).ExitCode, 0);
+  Movie movie;
+  movie.Columns = 33;
+  movie.Rows = 21;
+  for (const Arguments& look : {Arguments{}, Arguments{"--look", "linear", "--gamma", "2", "--dither", "diffusion"}}) {
+    Arguments arguments = {out.Path("SPLIT%d.pcx"), "--size", "33x21"};
+    arguments.insert(arguments.end(), look.begin(), look.end());
+    const PlayRun run = PlayOnFake(arguments);
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    ASSERT_EQ(run.Shown.size(), frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_EQ(run.Shown[i].Pixels, Drawn(movie, frames[i])) << "frame " << i << " of " << look.size();
+    }
+  }
 }
 
 // A movie longer than the viewer holds plays whole, a frame at a time.
