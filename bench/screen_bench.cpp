@@ -26,6 +26,7 @@
 #include "lib/program_platform.h"
 #include "platform/emulated_vga.h"
 #include "platform/headless_backend.h"
+#include "platform/screen_settings.h"
 #include "platform/terminal_backend.h"
 #include "platform/window_backend.h"
 
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
       out = in;
       drain = std::make_unique<PtyDrain>(master);
     }
-    auto backend = std::make_unique<TerminalBackend>(in, out);
+    auto backend = std::make_unique<TerminalBackend>(in, out, ScreenSettingsFromEnvironment().Terminal);
     terminal = backend.get();
     screen = std::move(backend);
   } else {

@@ -55,7 +55,8 @@ void RunDemo(long retraces) {
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--screen") {
     const auto platform = MakeHostPlatform(ScreenChoice::None);
-    return RunProgram(*platform, [] { ConsoleWrite(ScreenChoiceName(ScreenOfARun(ScreenChoiceFromEnvironment()))); });
+    return RunProgram(*platform,
+                      [] { ConsoleWrite(ScreenChoiceName(ScreenOfARun(ScreenSettingsFromEnvironment().Screen))); });
   }
   const long retraces = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 350;
   const auto platform = MakeHostPlatform();

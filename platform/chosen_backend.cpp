@@ -42,7 +42,8 @@ OwnedFd OpenControllingTerminal() { return OwnedFd(::open("/dev/tty", O_WRONLY |
 
 }  // namespace
 
-ChosenBackend::ChosenBackend(ScreenChoice choice) : choice_(choice) {}
+ChosenBackend::ChosenBackend(const ScreenSettings& settings)
+    : choice_(settings.Screen), terminalMode_(settings.Terminal) {}
 
 ScreenBackend* ChosenBackend::Choose() {
   const ScreenChoice screen = Decide(
@@ -76,7 +77,7 @@ bool ChosenBackend::OpenTerminal() {
     }
     output = controllingTerminal_.Get();
   }
-  terminal_ = std::make_unique<TerminalBackend>(STDIN_FILENO, output);
+  terminal_ = std::make_unique<TerminalBackend>(STDIN_FILENO, output, terminalMode_);
   if (leaveOut_) terminal_->LeavePicturesOutWhenBehind(*leaveOut_);
   return true;
 }

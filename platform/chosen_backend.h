@@ -19,12 +19,13 @@
 #include "platform/headless_backend.h"
 #include "platform/owned_fd.h"
 #include "platform/screen_choice.h"
+#include "platform/screen_settings.h"
 #include "platform/terminal_backend.h"
 #include "platform/window_backend.h"
 
 class ChosenBackend final : public ScreenBackend {
  public:
-  explicit ChosenBackend(ScreenChoice choice);
+  explicit ChosenBackend(const ScreenSettings& settings);
 
   void EnterGraphics() override;
   void LeaveGraphics() override;
@@ -44,6 +45,7 @@ class ChosenBackend final : public ScreenBackend {
   bool OpenTerminal();
 
   ScreenChoice choice_;
+  std::optional<TerminalMode> terminalMode_;
   bool chosen_ = false;
   HeadlessBackend headless_;
   OwnedFd controllingTerminal_;  // outlives terminal_, which draws on it

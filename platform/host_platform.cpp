@@ -57,14 +57,14 @@ void WriteAll(std::string_view bytes) {
 }
 
 struct OwnedParts {
-  explicit OwnedParts(ScreenChoice choice) : backend(choice) {}
+  explicit OwnedParts(const ScreenSettings& settings) : backend(settings) {}
   ChosenBackend backend;
   MonotonicClock clock;
 };
 
 class HostPlatform final : private OwnedParts, public EmulatedVga {
  public:
-  explicit HostPlatform(ScreenChoice choice) : OwnedParts(choice), EmulatedVga(backend, clock) {}
+  explicit HostPlatform(const ScreenSettings& settings) : OwnedParts(settings), EmulatedVga(backend, clock) {}
 
   // While the terminal shows the picture, console text would land on it and
   // vanish with the alternate screen; it is held and written in text mode.
@@ -92,9 +92,9 @@ class HostPlatform final : private OwnedParts, public EmulatedVga {
 
 }  // namespace
 
-std::unique_ptr<Platform> MakeHostPlatform(ScreenChoice choice) {
+std::unique_ptr<Platform> MakeHostPlatform(const ScreenSettings& settings) {
   InstallSignalHandlers();
-  return std::make_unique<HostPlatform>(choice);
+  return std::make_unique<HostPlatform>(settings);
 }
 
-std::unique_ptr<Platform> MakeHostPlatform() { return MakeHostPlatform(ScreenChoiceFromEnvironment()); }
+std::unique_ptr<Platform> MakeHostPlatform() { return MakeHostPlatform(ScreenSettingsFromEnvironment()); }

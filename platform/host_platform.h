@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/screen_choice.h"
+#include "platform/screen_settings.h"
 
 // What a run ended by a break prints: "^C", then the exit report's text for
 // a break. A second break writes it itself when the program has not yet
@@ -14,8 +14,8 @@
 inline constexpr std::string_view BreakReportText = "^C\n\nError: \n\n";
 
 // Installs the break handlers, ignores the file-size and broken-pipe signals
-// (the writes fail instead) and prepares the backend named by
-// CHUNKMOVIE_SCREEN (or the automatic choice). The platform lives for the
+// (the writes fail instead) and prepares the backend the settings name
+// (CHUNKMOVIE_SCREEN and CHUNKMOVIE_TERMINAL, or the automatic choice). The platform lives for the
 // whole program; restoring the screen is the exit report's job.
 std::unique_ptr<Platform> MakeHostPlatform();
-std::unique_ptr<Platform> MakeHostPlatform(ScreenChoice choice);
+std::unique_ptr<Platform> MakeHostPlatform(const ScreenSettings& settings);

@@ -3,35 +3,22 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
+
+#include "platform/base64.h"
+#include "platform/terminal_sequences.h"
 
 namespace {
 
 constexpr std::size_t ChunkBytes = 4096;  // of base64 text per command, as the protocol allows
 
-constexpr char Farewell[] = "\x1b_Ga=d,d=I,i=7013,q=2\x1b\\";
+// The key that names the one image: "i=" and its id.
+std::string ImageKey() { return "i=" + std::to_string(KittyImageId); }
 
 }  // namespace
 
-void AppendBase64(std::string& out, const std::uint8_t* bytes, std::size_t count) {
-  static constexpr char Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::size_t i = 0;
-  for (; i + 3 <= count; i += 3) {
-    const std::uint32_t group = static_cast<std::uint32_t>(bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2]);
-    out += Digits[group >> 18];
-    out += Digits[(group >> 12) & 63];
-    out += Digits[(group >> 6) & 63];
-    out += Digits[group & 63];
-  }
-  if (i < count) {
-    const std::uint32_t group = static_cast<std::uint32_t>(bytes[i] << 16 | (i + 1 < count ? bytes[i + 1] << 8 : 0));
-    out += Digits[group >> 18];
-    out += Digits[(group >> 12) & 63];
-    out += i + 1 < count ? Digits[(group >> 6) & 63] : '=';
-    out += '=';
-  }
-}
-
-KittyPainter::KittyPainter() = default;
+KittyPainter::KittyPainter()
+    : farewell_(std::string(GraphicsCommand) + "a=d,d=I," + ImageKey() + ",q=2" + std::string(StringTerminator)) {}
 KittyPainter::~KittyPainter() = default;
 
 void KittyPainter::Resize(const TerminalSize& size) {
@@ -41,7 +28,7 @@ void KittyPainter::Resize(const TerminalSize& size) {
   whole_ = true;
 }
 
-std::string_view KittyPainter::Farewell() const { return {::Farewell, sizeof ::Farewell - 1}; }
+std::string_view KittyPainter::Farewell() const { return farewell_; }
 
 void KittyPainter::Paint(const std::uint8_t* pixels, const ScreenColours& colours, std::string& out) {
   const std::vector<DeviceRect> changes = shown_.Changes(pixels, colours, fit_);
@@ -49,14 +36,14 @@ void KittyPainter::Paint(const std::uint8_t* pixels, const ScreenColours& colour
   if (whole_) {
     whole_ = false;
     out += Farewell();
-    out += "\x1b[0m\x1b[2J";
+    out += ResetAndClear;
     AppendCursorTo(out, fit_.Top, fit_.Left);
-    keys = "a=T,i=7013,p=1,f=100,C=1,q=2";
+    keys = "a=T," + ImageKey() + ",p=1,f=100,C=1,q=2";
     AppendPicture(pixels, colours, {0, 0, fit_.Width, fit_.Height}, keys, out);
     return;
   }
   for (const DeviceRect& rect : changes) {
-    keys = "a=f,r=1,i=7013,f=100,X=1,q=2,x=";
+    keys = "a=f,r=1," + ImageKey() + ",f=100,X=1,q=2,x=";
     AppendNumber(keys, rect.Left);
     keys += ",y=";
     AppendNumber(keys, rect.Top);
@@ -65,7 +52,9 @@ void KittyPainter::Paint(const std::uint8_t* pixels, const ScreenColours& colour
   // A terminal may keep showing an edited image as it was until it is placed anew.
   if (!changes.empty()) {
     AppendCursorTo(out, fit_.Top, fit_.Left);
-    out += "\x1b_Ga=p,i=7013,p=1,C=1,q=2\x1b\\";
+    out += GraphicsCommand;
+    out += "a=p," + ImageKey() + ",p=1,C=1,q=2";
+    out += StringTerminator;
   }
 }
 
@@ -104,13 +93,13 @@ void KittyPainter::AppendPicture(const std::uint8_t* pixels, const ScreenColours
   AppendBase64(text, reinterpret_cast<const std::uint8_t*>(png_.data()), png_.size());
   for (std::size_t at = 0; at < text.size() || at == 0; at += ChunkBytes) {
     const bool last = at + ChunkBytes >= text.size();
-    out += "\x1b_G";
+    out += GraphicsCommand;
     if (at == 0) {
       out += keys;
       out += ',';
     }
     out += last ? "m=0;" : "m=1;";
     out.append(text, at, ChunkBytes);
-    out += "\x1b\\";
+    out += StringTerminator;
   }
 }

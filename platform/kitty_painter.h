@@ -10,6 +10,7 @@
 #include "platform/pixel_changes.h"
 #include "platform/terminal_painter.h"
 
+// The id of the one image the painter keeps on the terminal.
 inline constexpr int KittyImageId = 7013;
 
 class KittyPainter final : public TerminalPainter {
@@ -32,6 +33,5 @@ class KittyPainter final : public TerminalPainter {
   std::vector<std::uint8_t> indices_;
   PalettePng encoder_;
   std::string png_, text_;
+  std::string farewell_;  // removes the image
 };
-
-void AppendBase64(std::string& out, const std::uint8_t* bytes, std::size_t count);

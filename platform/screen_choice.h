@@ -3,7 +3,7 @@
 // window, else the terminal when standard input is one (drawn on standard
 // output, or on the controlling terminal when standard output is piped),
 // else none. The environment variable CHUNKMOVIE_SCREEN (window, terminal or
-// none) picks one instead; it is the platform layer's only setting.
+// none) picks one instead; screen_settings.h reads it beside the terminal's.
 
 #include <optional>
 #include <string_view>

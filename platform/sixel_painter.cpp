@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/terminal_sequences.h"
+
 namespace {
 
 int Percent(std::uint32_t component) { return static_cast<int>((component * 100 + 127) / 255); }
@@ -29,7 +31,7 @@ void SixelPainter::Resize(const TerminalSize& size) {
 
 void SixelPainter::Paint(const std::uint8_t* pixels, const ScreenColours& colours, std::string& out) {
   if (clear_) {
-    out += "\x1b[0m\x1b[2J";
+    out += ResetAndClear;
     clear_ = false;
   }
   for (const DeviceRect& rect : shown_.Changes(pixels, colours, fit_)) {
@@ -47,7 +49,8 @@ void SixelPainter::AppendImage(const std::uint8_t* pixels, const ScreenColours& 
   };
 
   // Pixel aspect 1:1, transparent background, then the size and the colours used.
-  out += "\x1bP9;1q\"1;1;";
+  out += SixelImage;
+  out += "\"1;1;";
   AppendNumber(out, rect.Right - rect.Left);
   out += ';';
   AppendNumber(out, rect.Bottom - rect.Top);
@@ -122,5 +125,5 @@ void SixelPainter::AppendImage(const std::uint8_t* pixels, const ScreenColours& 
     }
     if (top + 6 < rect.Bottom) out += '-';
   }
-  out += "\x1b\\";
+  out += StringTerminator;
 }

@@ -13,6 +13,7 @@
 #include "platform/pixel_fit.h"
 #include "platform/sixel_painter.h"
 #include "platform/terminal_guard.h"
+#include "platform/terminal_sequences.h"
 
 namespace {
 
@@ -22,10 +23,6 @@ constexpr std::chrono::milliseconds EscapeKeyWait{100};
 // What one write hands the terminal at most: a terminal that reads a megabyte
 // a second takes it in 16 ms.
 constexpr std::size_t WritePiece = 16 * 1024;
-
-// Ends a sixel image or a graphics command that was cut off; elsewhere it is
-// nothing to a terminal.
-constexpr std::string_view StringTerminator = "\x1b\\";
 
 // A cell size to assume for a protocol that was asked for by name, when the
 // terminal tells none.

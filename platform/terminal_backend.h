@@ -29,7 +29,7 @@
 class TerminalBackend final : public ScreenBackend {
  public:
   // `mode`, when given, is used without asking the terminal which protocol it speaks.
-  TerminalBackend(int inputFd, int outputFd, std::optional<TerminalMode> mode = TerminalModeFromEnvironment());
+  TerminalBackend(int inputFd, int outputFd, std::optional<TerminalMode> mode);
   ~TerminalBackend() override { LeaveGraphics(); }  // never leaves the terminal raw
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;

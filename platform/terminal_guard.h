@@ -11,6 +11,8 @@
 
 #include <string_view>
 
+#include "platform/terminal_sequences.h"
+
 // Remembers the settings to put back and the raw ones to take again after a
 // stop; both are null when input is no terminal.
 void ArmTerminalGuard(int inputFd, const termios* saved, const termios* raw, int outputFd);
@@ -25,8 +27,3 @@ void RestoreTerminalNow();
 // True once after the program continued from a stop: the screen was left
 // meanwhile and must be drawn anew.
 bool TakeResumedFromStop();
-
-// Enters the alternate screen, hides the cursor and clears it.
-inline constexpr char EnterScreenSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
-// Leaves the alternate screen with the cursor shown and the colours reset.
-inline constexpr char LeaveScreenSequence[] = "\x1b[0m\x1b[?25h\x1b[?1049l";

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/terminal_sequences.h"
+
 ScreenColours ColoursOf(const Dac& dac) {
   auto expand = [](std::uint8_t value) { return static_cast<std::uint32_t>((value << 2) | (value >> 4)); };
   ScreenColours colours{};
@@ -18,7 +20,7 @@ void AppendNumber(std::string& out, int value) {
 }
 
 void AppendCursorTo(std::string& out, int row, int column) {
-  out += "\x1b[";
+  out += ControlSequence;
   AppendNumber(out, row + 1);
   out += ';';
   AppendNumber(out, column + 1);

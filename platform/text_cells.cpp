@@ -1,6 +1,7 @@
 #include "platform/text_cells.h"
 
 #include "platform/terminal_painter.h"
+#include "platform/terminal_sequences.h"
 
 void AppendUtf8(std::string& out, char32_t glyph) {
   if (glyph < 0x80) {
@@ -29,7 +30,7 @@ void TextCellScreen::Reset(int width, int height, int left, int top) {
 
 void TextCellScreen::AppendChanges(std::string& out) {
   if (clear_) {
-    out += "\x1b[0m\x1b[2J";
+    out += ResetAndClear;
     clear_ = false;
   }
   constexpr std::uint32_t Unset = 0xFFFFFFFF;
@@ -50,7 +51,7 @@ void TextCellScreen::AppendChanges(std::string& out) {
       const bool newInk = cell.Glyph != U' ' && cell.Ink != ink;
       const bool newPaper = cell.Paper != paper;
       if (newInk || newPaper) {
-        out += "\x1b[";
+        out += ControlSequence;
         if (newInk) {
           AppendColour(out, false, cell.Ink);
           ink = cell.Ink;

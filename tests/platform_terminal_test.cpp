@@ -63,7 +63,7 @@ class TerminalIntoFile : public testing::Test {
 };
 
 TEST_F(TerminalIntoFile, OnlyChangedCellsAreWrittenAgain) {
-  TerminalBackend terminal(input, fileno(output));
+  TerminalBackend terminal(input, fileno(output), TerminalModeFromEnvironment());
   terminal.EnterGraphics();
   std::vector<std::uint8_t> picture(ScreenBytes, 15);  // white in the default palette
   const Dac& dac = DefaultVgaPalette();
@@ -97,7 +97,7 @@ enum class Ending { Normal, Break, SecondBreak, Exit, KeyFlush, Stop };
   } else {
     ::unsetenv(TerminalModeVariable);
   }
-  static std::unique_ptr<Platform> platform = MakeHostPlatform(choice);
+  static std::unique_ptr<Platform> platform = MakeHostPlatform(ScreenSettings(choice, TerminalModeFromEnvironment()));
   const int code = RunProgram(*platform, [&] {
     InitDisplay();
     SetVideoMode(GraphicsMode);
