@@ -70,9 +70,10 @@ class SoundReader {
     const int video = FFmpeg().av_find_best_stream(opened, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video >= 0 && opened->streams[video]->start_time != AV_NOPTS_VALUE) origin_ = StartOf(opened->streams[video]);
     start_ = start;
-    if (start > 0) {
-      const auto at = static_cast<std::int64_t>((origin_ + start) / av_q2d(stream_->time_base));
-      if (FFmpeg().av_seek_frame(opened, stream_->index, at, AVSEEK_FLAG_BACKWARD) >= 0) {
+    // A time beyond what the stream's clock counts is not sought: the samples before it are passed over.
+    const double at = (origin_ + start) / av_q2d(stream_->time_base);
+    if (start > 0 && at < 0x1p62) {
+      if (FFmpeg().av_seek_frame(opened, stream_->index, static_cast<std::int64_t>(at), AVSEEK_FLAG_BACKWARD) >= 0) {
         FFmpeg().avcodec_flush_buffers(codec_.get());
       }
     }
