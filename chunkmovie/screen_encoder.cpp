@@ -56,13 +56,30 @@ const KindRow& RowOf(OutputKind kind) {
 constexpr std::size_t GifRunScreens = 64;
 constexpr std::size_t VideoRunScreens = 250;
 constexpr unsigned MaxRunThreads = 8;
-// An H.264 encoder at 960x720 holds about 45 MB, 13 MB more for each thread
-// of its own and 2.4 MB for each picture it looks ahead: the runs coded at
-// once, the threads of each and the look-ahead are what bound the memory.
+// The processors are shared among this many runs' encoders, each given at
+// most MaxVideoRunThreads threads of its own. The threads and the look-ahead
+// shape the coded pictures; how many runs are coded at once does not.
 constexpr unsigned MaxVideoRuns = 4;
 constexpr unsigned MaxVideoRunThreads = 4;
 // Pictures looked ahead; the encoder's own 40 adds about 50 MB to each for pictures hardly better.
-constexpr const char* VideoLookahead = "20";
+constexpr int VideoLookahead = 20;
+
+// An H.264 encoder at 960x720 holds about 45 MB, 13 MB more for each thread
+// of its own and 2.4 MB for each picture it looks ahead, in proportion to the
+// picture's area.
+double EncoderMegabytes(PictureSize size, double threads) {
+  const double area = static_cast<double>(size.Width) * size.Height / (960.0 * 720.0);
+  return area * (45 + 13 * threads + 2.4 * VideoLookahead);
+}
+
+// The encoders of the runs coded at once hold no more than half again what
+// one encoder holds with the threads it would choose by itself for these
+// processors (three for each two); at least one run. Each run adds its
+// screens, 16 MB.
+unsigned VideoRunsInMemory(PictureSize size, unsigned codecThreads, unsigned processors) {
+  const double bound = 1.5 * EncoderMegabytes(size, processors * 3 / 2);
+  return std::max(1u, static_cast<unsigned>(bound / EncoderMegabytes(size, codecThreads)));
+}
 // The H.264 encoder holds back at most this many pictures to code them out of order (its B-pictures).
 constexpr std::int64_t MaxReorderedPictures = 4;
 
@@ -94,7 +111,7 @@ CodecPtr OpenEncoder(const Job& job, bool globalHeader) {
   if (job.Row->PixelFormat == AV_PIX_FMT_YUV420P) codec->color_range = AVCOL_RANGE_MPEG;
   if (job.Row->Kind == OutputKind::Mp4) {
     codec->thread_count = job.CodecThreads;
-    FFmpeg().av_opt_set(codec->priv_data, "rc-lookahead", VideoLookahead, 0);
+    FFmpeg().av_opt_set_int(codec->priv_data, "rc-lookahead", VideoLookahead, 0);
   }
   if (job.Row->Kind == OutputKind::WebM) {
     // Constant quality, and fast enough to be waited for.
@@ -359,12 +376,14 @@ class ScreenEncoder::Impl {
       runThreads_ = threads;
       runScreens_ = GifRunScreens;
     } else if (threads > 1 && job_.Row->Kind == OutputKind::Mp4) {
-      runThreads_ = std::min(threads, MaxVideoRuns);
+      const unsigned sharing = std::min(threads, MaxVideoRuns);
       runScreens_ = VideoRunScreens;
       rewritesDecodeTimes_ = true;
       // The processors shared among the runs' encoders.
       const unsigned shared = job_.Settings.Threads != 0 ? job_.Settings.Threads : processors;
-      job_.CodecThreads = static_cast<int>(std::min((shared + runThreads_ - 1) / runThreads_, MaxVideoRunThreads));
+      const unsigned codecThreads = std::min((shared + sharing - 1) / sharing, MaxVideoRunThreads);
+      job_.CodecThreads = static_cast<int>(codecThreads);
+      runThreads_ = std::min(sharing, VideoRunsInMemory(job_.Settings.Size, codecThreads, shared));
       KeepLargeBlocksApart();
     }
     // The stream is described by an encoder of the kind, which goes on to code the screens when they are coded in turn.
