@@ -1,6 +1,10 @@
 /* chunkmovie.h - chunk movies (CMV), packed movies (PMV) and the chunk look,
    in one file of C99.
 
+   Copyright 2026 chunkmovie developers. MIT licence: free to use, copy,
+   change and pass on with this notice kept, without any warranty (the full
+   text is the file LICENSE of the chunkmovie sources).
+
    A chunk movie is a small animation whose frames are grids of chunks, each
    chunk one byte holding a brightness level from 0 (dark) to 15 (bright).
    This file reads the header of a CMV file, turns the records of a PMV file
