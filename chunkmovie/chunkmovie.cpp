@@ -4,7 +4,7 @@
 #include <csignal>
 #include <new>
 
-#include "chunkmovie/subcommands.h"
+#include "chunkmovie/command_line/subcommands.h"
 #include "lib/exit_report.h"
 
 #ifndef CHUNKMOVIE_VERSION

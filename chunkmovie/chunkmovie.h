@@ -3,7 +3,7 @@
 // holds. A command line of subcommands (chunkmovie import|info ...), each with
 // its own --help; errors on standard error as "chunkmovie: FILE: cause".
 
-#include "chunkmovie/command_streams.h"
+#include "chunkmovie/command_line/command_streams.h"
 #include "lib/command_line.h"
 
 // Runs one command line (without the program name); returns the exit code.

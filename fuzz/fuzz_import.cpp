@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "chunkmovie/command_failure.h"
-#include "chunkmovie/command_streams.h"
-#include "chunkmovie/import_pipeline.h"
-#include "chunkmovie/level_mapping.h"
-#include "chunkmovie/option_values.h"
-#include "chunkmovie/picture_decoder.h"
+#include "chunkmovie/command_line/command_failure.h"
+#include "chunkmovie/command_line/command_streams.h"
+#include "chunkmovie/command_line/option_values.h"
+#include "chunkmovie/import/import_pipeline.h"
+#include "chunkmovie/import/level_mapping.h"
+#include "chunkmovie/media/picture_decoder.h"
 
 namespace {
 

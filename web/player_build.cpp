@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
   const std::string module = banner + body + "export { ChunkMovie };\nexport default ChunkMovie;\n";
   const std::string classic = banner + "(() => {\n" + body + "globalThis.ChunkMovie = ChunkMovie;\n})();\n";
   const std::string cpp =
-      "// The web player's scripts, made by player_build.\n#include \"chunkmovie/player_script.h\"\n\nnamespace {\n" +
+      "// The web player's scripts, made by player_build.\n#include \"chunkmovie/export/player_script.h\"\n\nnamespace "
+      "{\n" +
       CppText("Classic", classic) + CppText("Module", module) +
       "}  // namespace\n\n"
       "const std::string_view PlayerScript{ClassicBytes, sizeof ClassicBytes - 1};\n"

@@ -1,4 +1,4 @@
-#include "chunkmovie/chunk_sampler.h"
+#include "chunkmovie/import/chunk_sampler.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "chunkmovie/subcommands.h"
+#include "chunkmovie/command_line/subcommands.h"
 #include "chunkmovie/tests/tool_files.h"
 #include "tests/pcx_pictures.h"
 

@@ -1,4 +1,4 @@
-#include "chunkmovie/level_mapping.h"
+#include "chunkmovie/import/level_mapping.h"
 
 #include <gtest/gtest.h>
 

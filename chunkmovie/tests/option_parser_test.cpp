@@ -1,10 +1,10 @@
-#include "chunkmovie/option_parser.h"
+#include "chunkmovie/command_line/option_parser.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include "chunkmovie/command_failure.h"
+#include "chunkmovie/command_line/command_failure.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "chunkmovie/option_values.h"
+#include "chunkmovie/command_line/option_values.h"
 
 #include <gtest/gtest.h>
 
-#include "chunkmovie/command_failure.h"
+#include "chunkmovie/command_line/command_failure.h"
 
 namespace {
 

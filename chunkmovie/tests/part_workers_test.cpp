@@ -1,4 +1,4 @@
-#include "chunkmovie/part_workers.h"
+#include "chunkmovie/import/part_workers.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "chunkmovie/pending_output.h"
+#include "chunkmovie/command_line/pending_output.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "chunkmovie/command_failure.h"
+#include "chunkmovie/command_line/command_failure.h"
 #include "tests/test_files.h"
 
 namespace {

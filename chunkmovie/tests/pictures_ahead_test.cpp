@@ -1,11 +1,11 @@
-#include "chunkmovie/pictures_ahead.h"
+#include "chunkmovie/media/pictures_ahead.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
-#include "chunkmovie/command_failure.h"
+#include "chunkmovie/command_line/command_failure.h"
 #include "chunkmovie/tests/tool_files.h"
 
 namespace {

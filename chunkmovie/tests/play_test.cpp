@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "chunkmovie/command_failure.h"
-#include "chunkmovie/play_command.h"
-#include "chunkmovie/screen_sequence.h"
+#include "chunkmovie/command_line/command_failure.h"
+#include "chunkmovie/export/screen_sequence.h"
+#include "chunkmovie/play/play_command.h"
 #include "chunkmovie/tests/tool_files.h"
 #include "lib/look/chunk_renderer.h"
 #include "platform/emulated_vga.h"

@@ -1,4 +1,4 @@
-#include "chunkmovie/progress_bar.h"
+#include "chunkmovie/command_line/progress_bar.h"
 
 #include <gtest/gtest.h>
 

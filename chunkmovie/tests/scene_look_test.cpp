@@ -1,4 +1,4 @@
-#include "chunkmovie/scene_look.h"
+#include "chunkmovie/import/scene_look.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "chunkmovie/linear_light.h"
+#include "chunkmovie/import/linear_light.h"
 
 namespace {
 

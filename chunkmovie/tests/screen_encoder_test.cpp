@@ -1,11 +1,11 @@
 // The parts of export below the command line: the sharp scaling and the GIF coded by several threads.
-#include "chunkmovie/screen_encoder.h"
+#include "chunkmovie/export/screen_encoder.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "chunkmovie/screen_geometry.h"
+#include "chunkmovie/export/screen_geometry.h"
 #include "tests/test_files.h"
 
 namespace {

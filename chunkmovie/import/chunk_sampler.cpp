@@ -1,0 +1,294 @@
+#include "chunkmovie/import/chunk_sampler.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "lib/worker_threads.h"
+
+namespace {
+
+void LumaLine(const PictureLight& picture, int y, int from, int to, float* light) {
+  const LinearTable& toLinear = *picture.ToLinear;
+  const std::uint8_t* pixels = picture.Planes[0] + y * picture.Strides[0];
+  for (int x = from; x < to; ++x) light[x] = toLinear[pixels[x]];
+}
+
+void RgbLine(const PictureLight& picture, int y, int from, int to, float* light) {
+  const LinearTable& toLinear = *picture.ToLinear;
+  const std::uint8_t* pixels = picture.Planes[0] + y * picture.Strides[0];
+  for (int x = from; x < to; ++x) {
+    const std::uint8_t* rgb = pixels + 3 * x;
+    light[x] = Luminance(toLinear[rgb[0]], toLinear[rgb[1]], toLinear[rgb[2]]);
+  }
+}
+
+// Pixels from..to-1 of Lines lines of Y'CbCr (one, or two that share
+// their chroma) whose chroma is 1/2^Shift of their width, Step bytes from
+// one chroma sample to the next. The pixels that share a chroma sample share
+// its three sums, the steps their R', G' and B' lie from their luma's step.
+template <int Shift, int Step, int Lines>
+void YCbCrPixels(const YCbCrTable& table, const std::uint8_t* const* luma, const std::uint8_t* cb,
+                 const std::uint8_t* cr, int from, int to, float* const* light) {
+  constexpr int Shared = 1 << Shift;
+  // Steps counted from the table's first, so every index is a whole number from 0.
+  const float* __restrict lightAt = table.Light.data();
+  const std::uint8_t* __restrict firstLuma = luma[0];
+  const std::uint8_t* __restrict secondLuma = luma[Lines - 1];
+  float* __restrict firstLight = light[0];
+  float* __restrict secondLight = light[Lines - 1];
+  const std::int32_t black = table.Offset + table.Black;
+  std::uint32_t toRed = 0, toGreen = 0, toBlue = 0;
+  const auto sums = [&](int chroma) {
+    const std::uint8_t blue = cb[chroma * Step];
+    const std::uint8_t red = cr[chroma * Step];
+    toRed = static_cast<std::uint32_t>(black + table.RedFromCr[red]);
+    toGreen = static_cast<std::uint32_t>(black + table.GreenFromCb[blue] + table.GreenFromCr[red]);
+    toBlue = static_cast<std::uint32_t>(black + table.BlueFromCb[blue]);
+  };
+  const auto pixel = [&](int x) {
+    const std::uint32_t y = firstLuma[x] * std::uint32_t{YCbCrTable::StepsPerValue};
+    firstLight[x] = Luminance(lightAt[y + toRed], lightAt[y + toGreen], lightAt[y + toBlue]);
+    if constexpr (Lines == 2) {
+      const std::uint32_t below = secondLuma[x] * std::uint32_t{YCbCrTable::StepsPerValue};
+      secondLight[x] = Luminance(lightAt[below + toRed], lightAt[below + toGreen], lightAt[below + toBlue]);
+    }
+  };
+  const int firstWhole = (from + Shared - 1) >> Shift;
+  const int endWhole = to >> Shift;
+  if (firstWhole > endWhole) {  // from and to inside one chroma sample's pixels
+    sums(from >> Shift);
+    for (int x = from; x < to; ++x) pixel(x);
+    return;
+  }
+  if (from < firstWhole * Shared) {
+    sums(firstWhole - 1);
+    for (int x = from; x < firstWhole * Shared; ++x) pixel(x);
+  }
+  for (int chroma = firstWhole; chroma < endWhole; ++chroma) {
+    sums(chroma);
+    for (int k = 0; k < Shared; ++k) pixel(chroma * Shared + k);
+  }
+  if (endWhole * Shared < to) {
+    sums(endWhole);
+    for (int x = endWhole * Shared; x < to; ++x) pixel(x);
+  }
+}
+
+template <int Lines>
+void YCbCrLines(const PictureLight& picture, int y, int from, int to, float* const* light) {
+  const YCbCrTable& table = *picture.FromYCbCr;
+  const std::uint8_t* luma[Lines];
+  for (int line = 0; line < Lines; ++line) luma[line] = picture.Planes[0] + (y + line) * picture.Strides[0];
+  const int chromaY = y >> picture.ChromaShiftY;
+  const std::uint8_t* cb = picture.Planes[1] + chromaY * picture.Strides[1];
+  const std::uint8_t* cr = picture.Planes[2] + chromaY * picture.Strides[2];
+  const auto pixels = [&]<int Shift>() {
+    if (picture.ChromaStep == 2) return YCbCrPixels<Shift, 2, Lines>(table, luma, cb, cr, from, to, light);
+    return YCbCrPixels<Shift, 1, Lines>(table, luma, cb, cr, from, to, light);
+  };
+  switch (picture.ChromaShiftX) {
+    case 0:
+      return pixels.template operator()<0>();
+    case 1:
+      return pixels.template operator()<1>();
+    default:
+      return pixels.template operator()<2>();
+  }
+}
+
+}  // namespace
+
+bool SharesChromaWithNext(const PictureLight& picture, int y) {
+  return picture.Kind == PictureLight::Layout::YCbCr && picture.ChromaShiftY > 0 &&
+         (y >> picture.ChromaShiftY) == ((y + 1) >> picture.ChromaShiftY);
+}
+
+void LinearLine(const PictureLight& picture, int y, int from, int to, float* light, float* next) {
+  if (next != nullptr && SharesChromaWithNext(picture, y)) {
+    float* const both[] = {light, next};
+    return YCbCrLines<2>(picture, y, from, to, both);
+  }
+  switch (picture.Kind) {
+    case PictureLight::Layout::Luma:
+      LumaLine(picture, y, from, to, light);
+      break;
+    case PictureLight::Layout::Rgb:
+      RgbLine(picture, y, from, to, light);
+      break;
+    case PictureLight::Layout::YCbCr:
+      YCbCrLines<1>(picture, y, from, to, &light);
+      break;
+  }
+  if (next != nullptr) LinearLine(picture, y + 1, from, to, next);
+}
+
+void ChunkSampler::AddTaps(double start, double length, int cells, int pixels, std::vector<Tap>& taps,
+                           std::vector<float>& weights) {
+  const double step = length / cells;
+  for (int cell = 0; cell < cells; ++cell) {
+    const double from = start + cell * step;
+    const double to = from + step;
+    const int first = std::clamp(static_cast<int>(std::floor(from)), 0, pixels - 1);
+    const int last = std::clamp(static_cast<int>(std::ceil(to)) - 1, first, pixels - 1);
+    Tap tap{first, 0, weights.size()};
+    for (int pixel = first; pixel <= last; ++pixel) {
+      const double covered = std::min<double>(to, pixel + 1) - std::max<double>(from, pixel);
+      weights.push_back(static_cast<float>(std::max(covered, 0.0) / step));
+      ++tap.Count;
+    }
+    taps.push_back(tap);
+  }
+}
+
+namespace {
+
+// A picture is shared out when each part gets at least this many pixels, and in at most so many parts.
+constexpr std::int64_t PixelsWorthAPart = 1 << 15;
+constexpr unsigned MostParts = 4;
+
+int PartsFor(std::int64_t pixels, std::size_t rows) {
+  // Half the processors: the decoder's threads have the rest.
+  const unsigned processors = std::clamp(UsableProcessors() / 2, 1u, MostParts);
+  const std::int64_t byPixels = std::max<std::int64_t>(1, pixels / PixelsWorthAPart);
+  return static_cast<int>(std::min({static_cast<std::int64_t>(processors), byPixels, static_cast<std::int64_t>(rows)}));
+}
+
+}  // namespace
+
+ChunkSampler::ChunkSampler(const Placement& placement, int width, int height, int parts) {
+  AddTaps(placement.SourceX, placement.SourceWidth, placement.Columns, width, columns_, weights_);
+  AddTaps(placement.SourceY, placement.SourceHeight, placement.Rows, height, rows_, weights_);
+  if (parts <= 0) {
+    const std::int64_t pixels = static_cast<std::int64_t>(std::ceil(placement.SourceWidth)) *
+                                static_cast<std::int64_t>(std::ceil(placement.SourceHeight));
+    parts = PartsFor(pixels, rows_.size());
+  }
+  parts = std::clamp<int>(parts, 1, std::max(1, static_cast<int>(rows_.size())));
+  if (parts > 1) {
+    workers_ = std::make_unique<PartWorkers>(parts);
+    parts = workers_->Parts();
+  }
+  scratch_.resize(static_cast<std::size_t>(parts));
+  for (Scratch& scratch : scratch_) {
+    scratch.Line.resize(static_cast<std::size_t>(width));
+    scratch.NextLine.resize(static_cast<std::size_t>(width));
+    scratch.Sums.resize(columns_.size());
+    scratch.NextSums.resize(columns_.size());
+  }
+}
+
+void ChunkSampler::Sample(const PictureLight& picture, float* means) const {
+  if (!workers_) return SampleRows(picture, 0, rows_.size(), scratch_[0], means);
+  const std::size_t parts = scratch_.size();
+  workers_->Run([&](int part) {
+    const auto at = static_cast<std::size_t>(part);
+    SampleRows(picture, rows_.size() * at / parts, rows_.size() * (at + 1) / parts, scratch_[at], means);
+  });
+}
+
+// The sums of each column of chunks over two lines that share their chroma,
+// at half their width (4:2:0), straight from their Y'CbCr: each pixel's
+// light is made where it is summed, with no line of lights in between. The
+// lights are YCbCrPixels' and each column's sum adds them in the same order
+// as summing a line of them, so every sum is the same to the bit.
+template <int Step>
+void ChunkSampler::SumHalfChromaPair(const PictureLight& picture, int y, float* sums, float* nextSums) const {
+  const YCbCrTable& table = *picture.FromYCbCr;
+  const std::uint8_t* firstLuma = picture.Planes[0] + y * picture.Strides[0];
+  const std::uint8_t* secondLuma = firstLuma + picture.Strides[0];
+  const int chromaY = y >> picture.ChromaShiftY;
+  const std::uint8_t* cb = picture.Planes[1] + chromaY * picture.Strides[1];
+  const std::uint8_t* cr = picture.Planes[2] + chromaY * picture.Strides[2];
+  const float* __restrict lightAt = table.Light.data();
+  const std::int32_t black = table.Offset + table.Black;
+  for (std::size_t column = 0; column < columns_.size(); ++column) {
+    const Tap& tap = columns_[column];
+    const float* __restrict weight = weights_.data() + tap.Weights;
+    float first = 0, second = 0;
+    const float *red = lightAt, *green = lightAt, *blue = lightAt;
+    const auto chromaAt = [&](int chroma) {
+      const std::uint8_t cbValue = cb[chroma * Step];
+      const std::uint8_t crValue = cr[chroma * Step];
+      red = lightAt + (black + table.RedFromCr[crValue]);
+      green = lightAt + (black + table.GreenFromCb[cbValue] + table.GreenFromCr[crValue]);
+      blue = lightAt + (black + table.BlueFromCb[cbValue]);
+    };
+    const auto pixel = [&](int k) {
+      const int x = tap.First + k;
+      const std::size_t above = std::size_t{firstLuma[x]} * YCbCrTable::StepsPerValue;
+      const std::size_t below = std::size_t{secondLuma[x]} * YCbCrTable::StepsPerValue;
+      first += weight[k] * Luminance(red[above], green[above], blue[above]);
+      second += weight[k] * Luminance(red[below], green[below], blue[below]);
+    };
+    int k = 0;
+    if (tap.First % 2 == 1) {  // the second pixel of a chroma sample
+      chromaAt(tap.First / 2);
+      pixel(k++);
+    }
+    for (; k + 1 < tap.Count; k += 2) {
+      chromaAt((tap.First + k) / 2);
+      pixel(k);
+      pixel(k + 1);
+    }
+    if (k < tap.Count) {
+      chromaAt((tap.First + k) / 2);
+      pixel(k);
+    }
+    sums[column] = first;
+    nextSums[column] = second;
+  }
+}
+
+void ChunkSampler::SampleRows(const PictureLight& picture, std::size_t firstRow, std::size_t endRow, Scratch& scratch,
+                              float* means) const {
+  const int firstColumn = columns_.front().First;
+  const int endColumn = columns_.back().First + columns_.back().Count;
+  const std::size_t columns = columns_.size();
+  const auto sum = [&](const std::vector<float>& line, std::vector<float>& sums) {
+    for (std::size_t column = 0; column < columns; ++column) {
+      const Tap& tap = columns_[column];
+      const float* weight = weights_.data() + tap.Weights;
+      const float* light = line.data() + tap.First;
+      float total = 0;
+      for (int k = 0; k < tap.Count; ++k) total += weight[k] * light[k];
+      sums[column] = total;
+    }
+  };
+  std::fill(means + firstRow * columns, means + endRow * columns, 0.0f);
+  if (firstRow == endRow) return;
+  const int lastLine = rows_[endRow - 1].First + rows_[endRow - 1].Count - 1;
+  // The lines are read in order, each once, though one may serve two rows
+  // of chunks: scratch.Sums holds the sums of line summed. Two lines that
+  // share their chroma are made together, the second's sums kept in
+  // NextSums for the next line asked for.
+  int summed = -1, nextSummed = -1;
+  for (std::size_t row = firstRow; row < endRow; ++row) {
+    float* out = means + row * columns;
+    const Tap& rowTap = rows_[row];
+    for (int i = 0; i < rowTap.Count; ++i) {
+      const int y = rowTap.First + i;
+      if (y == nextSummed) {
+        std::swap(scratch.Sums, scratch.NextSums);
+        summed = y;
+        nextSummed = -1;
+      } else if (y != summed) {
+        const bool two = y < lastLine && SharesChromaWithNext(picture, y);
+        if (two && picture.ChromaShiftX == 1) {
+          if (picture.ChromaStep == 2) {
+            SumHalfChromaPair<2>(picture, y, scratch.Sums.data(), scratch.NextSums.data());
+          } else {
+            SumHalfChromaPair<1>(picture, y, scratch.Sums.data(), scratch.NextSums.data());
+          }
+        } else {
+          LinearLine(picture, y, firstColumn, endColumn, scratch.Line.data(), two ? scratch.NextLine.data() : nullptr);
+          sum(scratch.Line, scratch.Sums);
+          if (two) sum(scratch.NextLine, scratch.NextSums);
+        }
+        summed = y;
+        nextSummed = two ? y + 1 : -1;
+      }
+      const float rowWeight = weights_[rowTap.Weights + static_cast<std::size_t>(i)];
+      for (std::size_t column = 0; column < columns; ++column) out[column] += rowWeight * scratch.Sums[column];
+    }
+  }
+}

@@ -1,9 +1,0 @@
-#pragma once
-// chunkmovie import INPUT... -o OUTPUT.cmv: pictures and videos into a chunk movie.
-
-#include "chunkmovie/command_streams.h"
-#include "chunkmovie/help_screen.h"
-#include "chunkmovie/subcommand_line.h"
-
-extern const HelpScreen ImportHelp;
-int RunImport(const SubcommandLine& line, CommandStreams& streams);
