@@ -1,5 +1,6 @@
 #pragma once
-// Base64 (RFC 4648, with padding), as the terminal graphics protocol carries pictures.
+// Base64 (RFC 4648, with padding), as the terminal graphics protocol carries pictures
+// and a web page carries its movie, its sound and the player's WebAssembly.
 
 #include <cstddef>
 #include <cstdint>

@@ -3,19 +3,13 @@
 #include <algorithm>
 
 #include "chunkmovie/export/player_script.h"
+#include "platform/base64.h"
 
 namespace {
 
 std::string Base64(std::string_view bytes) {
-  static constexpr char Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string text;
-  text.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t left = std::min<std::size_t>(3, bytes.size() - i);
-    unsigned group = 0;
-    for (std::size_t j = 0; j < 3; ++j) group = group << 8 | (j < left ? static_cast<unsigned char>(bytes[i + j]) : 0u);
-    for (std::size_t j = 0; j < 4; ++j) text += j <= left ? Digits[(group >> (18 - 6 * j)) & 63] : '=';
-  }
+  AppendBase64(text, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   return text;
 }
 
