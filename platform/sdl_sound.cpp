@@ -11,22 +11,22 @@ constexpr int DeviceFrames = 480;  // 10 ms at 48 kHz: the device's buffer is it
 
 class SdlSound final : public SoundOutput {
  public:
-  SdlSound(const SdlLibrary& sdl, SDL_AudioDeviceID device, const SDL_AudioSpec& spec)
-      : sdl_(sdl), device_(device), spec_(spec) {}
+  SdlSound(const SdlLibrary& sdl, SDL_AudioDeviceID device, const SDL_AudioSpec& format)
+      : sdl_(sdl), device_(device), format_(format) {}
   ~SdlSound() override {
     sdl_.CloseAudioDevice(device_);
     sdl_.QuitSubSystem(SDL_INIT_AUDIO);
   }
 
-  int Rate() const override { return spec_.freq; }
-  int Channels() const override { return spec_.channels; }
-  double LatencySeconds() const override { return static_cast<double>(spec_.samples) / spec_.freq; }
+  int Rate() const override { return format_.freq; }
+  int Channels() const override { return format_.channels; }
+  double LatencySeconds() const override { return static_cast<double>(format_.samples) / format_.freq; }
   void Queue(const std::int16_t* samples, std::size_t frames) override {
-    sdl_.QueueAudio(device_, samples, static_cast<Uint32>(frames * spec_.channels * sizeof(std::int16_t)));
+    sdl_.QueueAudio(device_, samples, static_cast<Uint32>(frames * format_.channels * sizeof(std::int16_t)));
   }
   double QueuedSeconds() override {
     const double bytes = sdl_.GetQueuedAudioSize(device_);
-    return bytes / (static_cast<double>(spec_.channels) * sizeof(std::int16_t) * spec_.freq);
+    return bytes / (static_cast<double>(format_.channels) * sizeof(std::int16_t) * format_.freq);
   }
   void Play(bool playing) override { sdl_.PauseAudioDevice(device_, playing ? 0 : 1); }
   void Clear() override { sdl_.ClearQueuedAudio(device_); }
@@ -34,7 +34,7 @@ class SdlSound final : public SoundOutput {
  private:
   const SdlLibrary& sdl_;
   SDL_AudioDeviceID device_;
-  SDL_AudioSpec spec_;
+  SDL_AudioSpec format_;  // what the device plays: rate, channels, buffer
 };
 
 }  // namespace
