@@ -63,17 +63,20 @@ bool NamesANumberedSequence(const std::string& name) {
 std::string OpenFailure(const std::string& name, int error) {
   std::error_code ignored;
   if (std::filesystem::is_directory(name, ignored)) return "is a folder, not a file";
+  // A pipe's bytes were read once and are gone: opening it again to look at
+  // its start would wait for a writer that never comes.
+  const bool canLookAgain = std::filesystem::is_regular_file(name, ignored);
   if (name.find("://") != std::string::npos) return "only files are read, not network addresses";
   if (error == AVERROR(ENOENT)) {
     return NamesANumberedSequence(name) ? "no such file, nor pictures numbered as it says" : "no such file";
   }
   if (error == AVERROR(EACCES)) return "permission denied";
-  if (error == AVERROR_INVALIDDATA && StartsAsAMovie(name)) {
+  if (error == AVERROR_INVALIDDATA && canLookAgain && StartsAsAMovie(name)) {
     return "a chunk movie already (chunkplay plays it; chunkmovie export makes a GIF or a video of it)";
   }
   if (error == AVERROR_INVALIDDATA) {
     if (std::error_code ignored; std::filesystem::file_size(name, ignored) == 0) return "is empty";
-    if (const std::string kind = KnownKind(name); !kind.empty()) {
+    if (const std::string kind = canLookAgain ? KnownKind(name) : ""; !kind.empty()) {
       return "starts as a " + kind + " file but cannot be opened (is it cut short or damaged?)";
     }
     return "not a picture or video that can be read (no decoder knows it)";

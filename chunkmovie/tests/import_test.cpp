@@ -1,12 +1,17 @@
 // chunkmovie import on real files that ffmpeg and ImageMagick make here.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <numeric>
 #include <set>
+#include <thread>
 
 #include "chunkmovie/tests/tool_files.h"
 #include "creator/frameforge.h"
@@ -609,6 +614,29 @@ TEST_F(Import, BadInputIsNamedWithItsCauseAndLeavesNoOutput) {
     EXPECT_EQ(ReadFile(dir.Path("m.cmv")), (Bytes{1, 2, 3})) << c.Err;
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"m.cmv"}) << c.Err;
   }
+}
+
+// A named pipe is read once: what cannot be decoded from it is told without
+// opening it again, which would wait for a writer that never comes.
+TEST_F(Import, APipeOfNoVideoIsToldWithoutWaitingForMore) {
+  ScratchDir dir;
+  const std::string pipe = dir.Path("pipe.mp4");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int end = ::open(pipe.c_str(), O_WRONLY);
+    const std::string text(5000, 'x');
+    if (end >= 0 && ::write(end, text.data(), text.size()) >= 0) ::close(end);
+  });
+  auto running = std::async(std::launch::async, [&] { return RunCli({"import", pipe, "-o", dir.Path("m.cmv")}); });
+  const bool ended = running.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  while (running.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));  // lets each waiting open go on
+  }
+  writer.join();
+  const CliRun run = running.get();
+  EXPECT_TRUE(ended) << "import waited on the pipe";
+  EXPECT_EQ(run.Code, 255);
+  EXPECT_NE(run.Err.find(pipe + ": not a picture or video that can be read"), std::string::npos) << run.Err;
 }
 
 // However close its pictures follow each other, a video gives its first at time 0.
