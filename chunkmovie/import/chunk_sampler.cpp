@@ -190,52 +190,86 @@ void ChunkSampler::Sample(const PictureLight& picture, float* means) const {
 // at half their width (4:2:0), straight from their Y'CbCr: each pixel's
 // light is made where it is summed, with no line of lights in between. The
 // lights are YCbCrPixels' and each column's sum adds them in the same order
-// as summing a line of them, so every sum is the same to the bit.
+// as summing a line of them, so every sum is the same to the bit. Two
+// columns are summed side by side, so that one's additions need not wait
+// for the other's.
 template <int Step>
 void ChunkSampler::SumHalfChromaPair(const PictureLight& picture, int y, float* sums, float* nextSums) const {
   const YCbCrTable& table = *picture.FromYCbCr;
-  const std::uint8_t* firstLuma = picture.Planes[0] + y * picture.Strides[0];
-  const std::uint8_t* secondLuma = firstLuma + picture.Strides[0];
+  const std::uint8_t* __restrict firstLuma = picture.Planes[0] + y * picture.Strides[0];
+  const std::uint8_t* __restrict secondLuma = firstLuma + picture.Strides[0];
   const int chromaY = y >> picture.ChromaShiftY;
-  const std::uint8_t* cb = picture.Planes[1] + chromaY * picture.Strides[1];
-  const std::uint8_t* cr = picture.Planes[2] + chromaY * picture.Strides[2];
+  const std::uint8_t* __restrict cb = picture.Planes[1] + chromaY * picture.Strides[1];
+  const std::uint8_t* __restrict cr = picture.Planes[2] + chromaY * picture.Strides[2];
   const float* __restrict lightAt = table.Light.data();
-  const std::int32_t black = table.Offset + table.Black;
-  for (std::size_t column = 0; column < columns_.size(); ++column) {
+  // A column's way along its pixels: the next one, its weight, and the sums so far.
+  struct Walk {
+    int X;
+    const float* Weight;
+    float First = 0, Second = 0;
+  };
+  // The next Pixels pixels of a walk (one or two), which share one chroma sample.
+  const auto step = [&]<int Pixels>(Walk& walk) {
+    const int chroma = walk.X >> 1;
+    const std::uint64_t fromCr = table.FromCr[cr[chroma * Step]];
+    const std::uint64_t fromCb = table.FromCb[cb[chroma * Step]];
+    const float* red = lightAt + static_cast<std::int32_t>(fromCr);
+    const float* blue = lightAt + static_cast<std::int32_t>(fromCb);
+    const float* green = lightAt + (static_cast<std::int32_t>(fromCr >> 32) + static_cast<std::int32_t>(fromCb >> 32));
+    for (int k = 0; k < Pixels; ++k) {
+      const std::size_t above = std::size_t{firstLuma[walk.X + k]} * YCbCrTable::StepsPerValue;
+      const std::size_t below = std::size_t{secondLuma[walk.X + k]} * YCbCrTable::StepsPerValue;
+      walk.First += walk.Weight[k] * Luminance(red[above], green[above], blue[above]);
+      walk.Second += walk.Weight[k] * Luminance(red[below], green[below], blue[below]);
+    }
+    walk.X += Pixels;
+    walk.Weight += Pixels;
+  };
+  const auto one = [&](Walk& walk) { step.template operator()<1>(walk); };
+  const auto two = [&](Walk& walk) { step.template operator()<2>(walk); };
+  // A column's pixels: one alone where it starts on the second of a chroma
+  // sample's two, then pairs, then one alone where one is left.
+  struct Plan {
+    bool Lead;
+    int Pairs;
+    bool Last;
+  };
+  const auto plan = [&](const Tap& tap) {
+    const int lead = tap.First & 1;
+    return Plan{lead == 1, (tap.Count - lead) / 2, (tap.Count - lead) % 2 == 1};
+  };
+  const auto walkOf = [&](const Tap& tap) { return Walk{tap.First, weights_.data() + tap.Weights}; };
+  std::size_t column = 0;
+  for (; column + 1 < columns_.size(); column += 2) {
+    const Tap& leftTap = columns_[column];
+    const Tap& rightTap = columns_[column + 1];
+    Walk left = walkOf(leftTap), right = walkOf(rightTap);
+    const Plan leftPlan = plan(leftTap), rightPlan = plan(rightTap);
+    if (leftPlan.Lead) one(left);
+    if (rightPlan.Lead) one(right);
+    const int both = std::min(leftPlan.Pairs, rightPlan.Pairs);
+    for (int pair = 0; pair < both; ++pair) {
+      two(left);
+      two(right);
+    }
+    for (int pair = both; pair < leftPlan.Pairs; ++pair) two(left);
+    for (int pair = both; pair < rightPlan.Pairs; ++pair) two(right);
+    if (leftPlan.Last) one(left);
+    if (rightPlan.Last) one(right);
+    sums[column] = left.First;
+    nextSums[column] = left.Second;
+    sums[column + 1] = right.First;
+    nextSums[column + 1] = right.Second;
+  }
+  if (column < columns_.size()) {
     const Tap& tap = columns_[column];
-    const float* __restrict weight = weights_.data() + tap.Weights;
-    float first = 0, second = 0;
-    const float *red = lightAt, *green = lightAt, *blue = lightAt;
-    const auto chromaAt = [&](int chroma) {
-      const std::uint8_t cbValue = cb[chroma * Step];
-      const std::uint8_t crValue = cr[chroma * Step];
-      red = lightAt + (black + table.RedFromCr[crValue]);
-      green = lightAt + (black + table.GreenFromCb[cbValue] + table.GreenFromCr[crValue]);
-      blue = lightAt + (black + table.BlueFromCb[cbValue]);
-    };
-    const auto pixel = [&](int k) {
-      const int x = tap.First + k;
-      const std::size_t above = std::size_t{firstLuma[x]} * YCbCrTable::StepsPerValue;
-      const std::size_t below = std::size_t{secondLuma[x]} * YCbCrTable::StepsPerValue;
-      first += weight[k] * Luminance(red[above], green[above], blue[above]);
-      second += weight[k] * Luminance(red[below], green[below], blue[below]);
-    };
-    int k = 0;
-    if (tap.First % 2 == 1) {  // the second pixel of a chroma sample
-      chromaAt(tap.First / 2);
-      pixel(k++);
-    }
-    for (; k + 1 < tap.Count; k += 2) {
-      chromaAt((tap.First + k) / 2);
-      pixel(k);
-      pixel(k + 1);
-    }
-    if (k < tap.Count) {
-      chromaAt((tap.First + k) / 2);
-      pixel(k);
-    }
-    sums[column] = first;
-    nextSums[column] = second;
+    Walk walk = walkOf(tap);
+    const Plan only = plan(tap);
+    if (only.Lead) one(walk);
+    for (int pair = 0; pair < only.Pairs; ++pair) two(walk);
+    if (only.Last) one(walk);
+    sums[column] = walk.First;
+    nextSums[column] = walk.Second;
   }
 }
 

@@ -42,6 +42,14 @@ YCbCrTable MakeYCbCrTable(double redWeight, double blueWeight, bool limitedRange
   const std::int32_t lowest = table.Black + std::min({*lowCr, *lowCb, *lowGb + *lowGr});
   const std::int32_t highest = table.Black + 255 * StepsPerValue + std::max({*highCr, *highCb, *highGb + *highGr});
   table.Offset = -lowest;
+  const auto pair = [](std::int32_t low, std::int32_t high) {
+    return std::uint64_t{static_cast<std::uint32_t>(low)} | std::uint64_t{static_cast<std::uint32_t>(high)} << 32;
+  };
+  const std::int32_t black = table.Offset + table.Black;
+  for (std::size_t value = 0; value < 256; ++value) {
+    table.FromCr[value] = pair(black + table.RedFromCr[value], table.GreenFromCr[value]);
+    table.FromCb[value] = pair(black + table.BlueFromCb[value], black + table.GreenFromCb[value]);
+  }
   table.Light.resize(static_cast<std::size_t>(highest - lowest + 1));
   for (std::int32_t step = lowest; step <= highest; ++step) {
     // The same sum as MakeLinearTable's for a luma's own step, so greys keep their light to the bit.

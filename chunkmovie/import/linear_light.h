@@ -39,5 +39,11 @@ struct YCbCrTable {
   std::array<std::int32_t, 256> RedFromCr{}, GreenFromCb{}, GreenFromCr{}, BlueFromCb{};
   std::vector<float> Light;  // linear light of every step any Y'CbCr reaches, from step -Offset
   std::int32_t Offset = 0;
+  // The same steps counted from Light's start, two to an entry, so a chroma
+  // sample's three come in two reads: FromCr holds red's step in its low 32
+  // bits and Cr's share of green's above them; FromCb blue's step and Cb's
+  // share of green (the two shares add up to green's step). Each half is a
+  // signed 32-bit number.
+  std::array<std::uint64_t, 256> FromCr{}, FromCb{};
 };
 YCbCrTable MakeYCbCrTable(double redWeight, double blueWeight, bool limitedRange);
