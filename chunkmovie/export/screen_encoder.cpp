@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "chunkmovie/command_line/command_failure.h"
+#include "chunkmovie/export/gif_writer.h"
 #include "chunkmovie/media/ffmpeg_helpers.h"
 #include "lib/display.h"
 #include "lib/worker_threads.h"
@@ -515,6 +516,10 @@ std::optional<OutputKind> OutputKindOf(std::string_view name) {
 
 ScreenEncoder::ScreenEncoder(const std::string& path, const std::string& shownName, OutputKind kind,
                              const EncoderSettings& settings) {
+  if (kind == OutputKind::Gif) {
+    gif_ = std::make_unique<GifWriter>(path, shownName, settings);
+    return;
+  }
   FFmpeg().av_log_set_level(AV_LOG_QUIET);  // the libraries' failures come back as codes and are reported as ours
   impl_ = std::make_unique<Impl>(path, Job{&RowOf(kind), settings, shownName});
 }
@@ -522,7 +527,11 @@ ScreenEncoder::ScreenEncoder(const std::string& path, const std::string& shownNa
 ScreenEncoder::~ScreenEncoder() = default;
 
 void ScreenEncoder::Add(const std::uint8_t* screen, std::uint64_t firstRetrace, std::uint32_t retraces) {
+  if (gif_) return gif_->Add(screen, firstRetrace, retraces);
   impl_->Add(screen, firstRetrace, retraces);
 }
 
-void ScreenEncoder::Finish() { impl_->Finish(); }
+void ScreenEncoder::Finish() {
+  if (gif_) return gif_->Finish();
+  impl_->Finish();
+}

@@ -1,7 +1,8 @@
 #pragma once
-// Pictures of the viewer's screen into an animated GIF, an animated PNG, an
-// MP4 (H.264, with AAC sound) or a WebM (VP9, with Opus sound) file, through FFmpeg's libraries, one picture
-// at a time, each with the retraces it stays on the screen.
+// Pictures of the viewer's screen into an animated GIF (by our own coder,
+// gif_writer.h), an animated PNG, an MP4 (H.264, with AAC sound) or a WebM
+// (VP9, with Opus sound) file, through FFmpeg's libraries, one picture at a
+// time, each with the retraces it stays on the screen.
 //
 // Time: one retrace is 1/70.086 s, that is 500/35043 s. The animated PNG and
 // the videos are timed in retraces, exactly; the MP4 stores them exactly as
@@ -13,9 +14,9 @@
 // time to within half a hundredth.
 //
 // A GIF is coded by several threads at once, in runs of screens; a run
-// begins by coding the screen before it, unkept, so that each picture is
-// coded against the one before it exactly as in one run, and the file is
-// the same whatever the number of threads. An MP4 is coded in runs too, each
+// starts from the screen before it, so that each picture is coded against
+// the one before it exactly as in one run, and the file is the same
+// whatever the number of threads. An MP4 is coded in runs too, each
 // starting with a key picture; its encoder's threads alone cannot keep a
 // processor busy on pictures this small. At most four runs are coded at
 // once, their encoders sharing the processors and looking ahead 20 pictures,
@@ -65,4 +66,5 @@ class ScreenEncoder {
 
  private:
   std::unique_ptr<Impl> impl_;
+  std::unique_ptr<class GifWriter> gif_;  // a GIF is written by our own coder, not FFmpeg's
 };
