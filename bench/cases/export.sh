@@ -1,7 +1,7 @@
 # chunkmovie export of 2000 frames of 80 x 50, against ffmpeg encoding the same
-# 320x200 two-colour screens from raw input: to GIF and to MP4 (H.264, both
-# with the encoder's defaults), side by side, the fastest and the median of
-# ten runs each. The raw screens are our GIF decoded by ffmpeg, which is
+# 320x200 two-colour screens from raw input to MP4 (H.264, with the encoder's
+# defaults), side by side, the fastest and the median of ten runs each (GIF:
+# export_gif.sh). The raw screens are our GIF decoded by ffmpeg, which is
 # lossless, so both sides encode exactly the same pictures.
 
 frames=2000
@@ -29,15 +29,9 @@ side_by_side() {
   row "export to $upper vs ffmpeg, medians (wall s)" "$ours_median" "$peer_median" "$(ratio "$ours_median" "$peer_median")" \
     "(CPU s: $ours_cpu vs $peer_cpu; files of $(kb "$WORK/ours.$kind") and $(kb "$WORK/peer.$kind") kB)"
 }
-side_by_side gif "<= 0.5"
 side_by_side mp4 "<= 1.0"
 
-# The default picture, the screen as a 4:3 monitor shows it, against ffmpeg scaling the raw screens sharply.
-best_of 5 big_ours "$BIN/chunkmovie" export "$movie" -q -o "$WORK/ours-big.gif"
-best_of 5 big_peer ffmpeg -v error -y "${raw_input[@]}" -vf scale=960:720:flags=neighbor "$WORK/peer-big.gif"
-row "export to a 960x720 GIF vs ffmpeg scaling the raw screens (wall s)" "$big_ours_wall" "$big_peer_wall" \
-  "$(ratio "$big_ours_wall" "$big_peer_wall")" "(the default size)"
-# The same as an MP4: encoders at once, each holding its pictures, against ffmpeg's one encoder.
+# The default picture, the screen as a 4:3 monitor shows it, as an MP4: encoders at once, each holding its pictures, against ffmpeg's one encoder.
 best_of 3 big_mp4_ours "$BIN/chunkmovie" export "$movie" -q -o "$WORK/ours-big.mp4"
 # x264 looks 20 pictures ahead in ours; ffmpeg's is told the same, where its default of 40 holds more.
 best_of 3 big_mp4_peer ffmpeg -v error -y "${raw_input[@]}" -vf scale=960:720:flags=neighbor \
