@@ -67,14 +67,23 @@ void Pack(const Arguments& parameters) {
     recordsOut += records;
     showSteps();
   });
-  if (!numbered) {
+  const auto createSingleFile = [&] {
     framesLeft = NoFrameLimit;
     output.Start(BinaryFile::CreateOrHalt(namedOutput ? parameters[1] : baseParts.Directory + baseParts.Name + ".pmv"));
-  }
-  const std::string namePrefix = baseParts.Directory + baseParts.Name.substr(0, 6);
-
+  };
   // Buffers are sized from the header, so every frame up to 255 x 255 fits.
-  FramePacker packer(input, header);
+  // The frames are read and coded from here on, while the output file is made
+  // (replacing a large file takes a while). Without memory for the buffers
+  // the file is made all the same, as it is made before them.
+  std::optional<FramePacker> packer;
+  try {
+    packer.emplace(input, header);
+  } catch (const std::bad_alloc&) {
+    if (!numbered) createSingleFile();
+    throw;
+  }
+  if (!numbered) createSingleFile();
+  const std::string namePrefix = baseParts.Directory + baseParts.Name.substr(0, 6);
 
   for (unsigned frame = 1; frame <= header.FrameCount; ++frame) {
     if (framesLeft == 0) {
@@ -88,12 +97,12 @@ void Pack(const Arguments& parameters) {
       output.Start(BinaryFile::CreateOrHalt(NumberedName(namePrefix, fileNumber)));
     }
     try {
-      packer.PackNext();
+      packer->PackNext();
     } catch (const ProgramHalt&) {
       output.Flush();  // the records before a failed read are on the file before the report
       throw;
     }
-    output.Add(packer.Mask(), packer.MaskBytes(), packer.Levels(), packer.LevelBytes());
+    output.Add(packer->Mask(), packer->MaskBytes(), packer->Levels(), packer->LevelBytes());
     if (CurrentPlatform().BreakPending()) {
       output.Flush();
       PollBreak();

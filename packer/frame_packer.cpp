@@ -1,123 +1,111 @@
 #include "packer/frame_packer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 
 #include "lib/worker_threads.h"
 
 namespace {
 
-// More workers than this only queue up for the same memory.
-constexpr unsigned MostPackerThreads = 4;
-// Large enough that the threads meet only about fifty times in a 200 MB movie
-// and this thread's writes keep going (measured, with the writes gathered:
-// 4 MiB beats 2 MiB by a quarter and 8 MiB by a tenth).
-constexpr std::size_t DefaultBatchBytes = std::size_t{4} << 20;
-// Under this the threads' start and their batches' first touch cost more than
-// they save (measured: even at 16 MB, beyond at 26 MB).
-constexpr std::uint64_t DefaultLeastMovieBytes = std::uint64_t{24} << 20;
+// Workers beyond this only wait for the one thread writing the records.
+constexpr unsigned MostPackerThreads = 3;
+// Read with one system call and coded while still in the processor's cache:
+// four frames of the largest size, 65 of the default 80 x 50.
+constexpr std::size_t DefaultBatchBytes = std::size_t{256} << 10;
+// Frames the workers may code ahead of the records handed out: enough to
+// keep them busy while a large output file is replaced (its old pages freed).
+constexpr std::size_t DefaultAheadBytes = std::size_t{8} << 20;
+// Under this the workers' start costs more than they save.
+constexpr std::uint64_t DefaultLeastMovieBytes = std::uint64_t{4} << 20;
 
-unsigned ThreadsFor(const BinaryFile& input, const MovieHeader& header, const PackerThreads& threads) {
+unsigned WorkersFor(const BinaryFile& input, const MovieHeader& header, const PackerThreads& threads) {
   const std::uint64_t movieBytes = std::uint64_t{header.FrameCount} * header.FrameBytes();
-  // Below two batches the threads would cost more than they save; a pipe
-  // cannot be read at positions (and a worker reading it in turn was measured
-  // to add only its hand-over).
-  if (threads.Count <= 1 || !input.IsRegularFile() || movieBytes < 2 * std::uint64_t{threads.BatchBytes} ||
+  // A pipe cannot be read at positions, and is read in turn here: a read
+  // that waits must see a break at once.
+  if (threads.Count == 0 || !input.IsRegularFile() || movieBytes < 2 * std::uint64_t{threads.BatchBytes} ||
       movieBytes < threads.LeastMovieBytes) {
-    return 1;
+    return 0;
   }
   return threads.Count;
 }
 
-// Frames read by one system call: one of the largest, sixteen of the default 80 x 50.
-constexpr std::size_t ReadRunBytes = std::size_t{64} << 10;
-
-std::size_t BatchFramesFor(unsigned threadCount, const MovieHeader& header, const PackerThreads& threads) {
-  if (threadCount == 1) return 1;
-  return std::max<std::size_t>(1, threads.BatchBytes / std::max<std::size_t>(1, header.FrameBytes()));
+std::size_t BatchFramesFor(const BinaryFile& input, const MovieHeader& header, const PackerThreads& threads) {
+  if (!input.IsRegularFile()) return 1;
+  const std::size_t frames = threads.BatchBytes / std::max<std::size_t>(1, header.FrameBytes());
+  return std::clamp<std::size_t>(frames, 1, std::max<std::size_t>(1, header.FrameCount));
 }
 
 }  // namespace
 
 PackerThreads DefaultPackerThreads() {
-  return {WorkerCount(MostPackerThreads), DefaultBatchBytes, DefaultLeastMovieBytes};
+  // One processor is kept for this thread, which writes.
+  return {WorkerCount(MostPackerThreads + 1) - 1, DefaultBatchBytes, DefaultLeastMovieBytes, DefaultAheadBytes};
 }
 
 FramePacker::FramePacker(BinaryFile& input, const MovieHeader& header, PackerThreads threads)
-    : input_(input), header_(header), groups_(header.FrameBytes() / 8),
-      threadCount_(ThreadsFor(input, header, threads)), batchFrames_(BatchFramesFor(threadCount_, header, threads)),
-      batchCount_((header.FrameCount + batchFrames_ - 1) / batchFrames_),
-      readRun_(std::max<std::size_t>(1, ReadRunBytes / std::max<std::size_t>(1, header.FrameBytes()))),
-      read_(threadCount_), coded_(threadCount_ + 1) {
-  for (Batch& batch : batches_) {
-    // Left as they come: the workers read and code every byte before it is used,
-    // spreading the first touch of these pages over the threads.
-    batch.Frames = std::make_unique_for_overwrite<std::uint8_t[]>(batchFrames_ * header.FrameBytes());
-    batch.Failures.assign(threadCount_, ReadFailure{0, nullptr});
-    batch.Masks = std::make_unique_for_overwrite<std::uint8_t[]>(batchFrames_ * groups_);
-    batch.Levels = std::make_unique_for_overwrite<std::uint8_t[]>(batchFrames_ * GatherRoom(groups_));
-    batch.LevelBytes.assign(batchFrames_, 0);
+    : input_(input), header_(header), frameBytes_(header.FrameBytes()), groups_(frameBytes_ / 8),
+      recordRoom_(groups_ + GatherRoom(groups_)), batchFrames_(BatchFramesFor(input, header, threads)),
+      batchCount_((header.FrameCount + batchFrames_ - 1) / batchFrames_) {
+  const unsigned workers = WorkersFor(input, header, threads);
+  // Room for every worker's batch and as many coded ahead of the one handed out.
+  const std::size_t ahead = threads.AheadBytes / std::max<std::size_t>(1, batchFrames_ * frameBytes_);
+  slots_.resize(workers == 0 ? 1 : std::max<std::size_t>(2 * workers + 1, ahead));
+  for (Slot& slot : slots_) {
+    // Left as they come: each byte is written before it is read.
+    slot.Records = std::make_unique_for_overwrite<std::uint8_t[]>(batchFrames_ * recordRoom_);
+    slot.Ends.assign(batchFrames_, 0);
   }
-  ZeroFrameBeforeFirst();
-  if (threadCount_ > 1) StartThreads();
+  if (!input.IsRegularFile()) inTurn_ = std::make_unique<FramesInTurn>(input, header);
+  if (workers > 0) StartWorkers(workers);
+  if (workers_.empty())
+    ownFrames_.Bytes = std::make_unique_for_overwrite<std::uint8_t[]>((batchFrames_ + 1) * frameBytes_);
 }
 
-FramePacker::~FramePacker() { StopThreads(); }
+FramePacker::~FramePacker() { StopWorkers(); }
 
-void FramePacker::StartThreads() {
-  try {
-    for (unsigned worker = 0; worker < threadCount_; ++worker) {
-      workers_.push_back(StartWorker([this, worker] { WorkerLoop(worker); }));
+void FramePacker::StartWorkers(unsigned count) {
+  workerFrames_.resize(count);
+  for (FrameBuffer& buffer : workerFrames_) {
+    buffer.Bytes = std::make_unique_for_overwrite<std::uint8_t[]>((batchFrames_ + 1) * frameBytes_);
+  }
+  for (unsigned worker = 0; worker < count; ++worker) {
+    try {
+      workers_.push_back(StartWorker([this, worker] { WorkerLoop(workerFrames_[worker]); }));
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: those that started do the work, or this thread alone
     }
-  } catch (const std::system_error&) {
-    // No more threads to be had: the frames are packed here, one at a time.
-    // The threads that did start finish their first batch, with the missing
-    // ones counted as arrived.
-    const std::size_t missing = threadCount_ - workers_.size();
-    read_.ArriveFor(missing);
-    coded_.ArriveFor(missing);
-    StopThreads();
-    threadCount_ = 1;
-    batchFrames_ = 1;
-    batchCount_ = header_.FrameCount;
-    for (Batch& batch : batches_) batch.Failures.assign(1, ReadFailure{0, nullptr});
-    ZeroFrameBeforeFirst();
   }
 }
 
-void FramePacker::StopThreads() noexcept {
+void FramePacker::StopWorkers() noexcept {
   if (workers_.empty()) return;
-  // Unless they are through the movie, the workers finish the batch they are
-  // on and stop there: the one whose end this thread meets them at.
-  if (batchesTaken_ < batchCount_) {
-    stopAfter_ = batchesTaken_;
-    coded_.ArriveAndWait();
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    stopping_ = true;
   }
+  freed_.notify_all();
   for (std::thread& worker : workers_) worker.join();
   workers_.clear();
 }
 
-void FramePacker::ZeroFrameBeforeFirst() {
-  // The first frame is coded against the last slot of the other batch.
-  std::fill_n(LastFrameBefore(0), header_.FrameBytes(), std::uint8_t{0});
-}
-
-std::uint8_t* FramePacker::LastFrameBefore(std::size_t batch) {
-  return batches_[(batch + 1) % 2].Frames.get() + (batchFrames_ - 1) * header_.FrameBytes();
-}
-
-void FramePacker::ResetClaims(std::size_t batch) {
-  batches_[batch % 2].NextRead = 0;
-  batches_[batch % 2].NextCode = 0;
-}
-
-void FramePacker::WorkerLoop(unsigned worker) {
-  for (std::size_t batch = 0; batch < batchCount_; ++batch) {
-    ReadShare(worker, batch);
-    read_.ArriveAndWait();
-    CodeShare(batch);
-    coded_.ArriveAndWait();
-    if (batch == stopAfter_) return;
+void FramePacker::WorkerLoop(FrameBuffer& buffer) {
+  for (;;) {
+    std::size_t batch = 0;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      if (stopping_ || nextBatch_ == batchCount_) return;
+      batch = nextBatch_++;
+      freed_.wait(hold, [&] { return stopping_ || batch < batchesFreed_ + slots_.size(); });
+      if (stopping_) return;
+    }
+    Slot& slot = slots_[batch % slots_.size()];
+    ReadAndCode(batch, buffer, slot);
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      slot.Batch = batch;
+    }
+    coded_.notify_one();  // only the thread handing out records waits for it
   }
 }
 
@@ -125,94 +113,94 @@ std::size_t FramePacker::FramesInBatch(std::size_t batch) const {
   return std::min(batchFrames_, header_.FrameCount - batch * batchFrames_);
 }
 
-void FramePacker::ReadShare(unsigned worker, std::size_t batch) {
-  Batch& target = batches_[batch % 2];
-  const std::size_t frames = FramesInBatch(batch);
-  const std::size_t frameBytes = header_.FrameBytes();
-  target.Failures[worker] = {frames, nullptr};
-  if (threadCount_ == 1) {
-    for (std::size_t frame = 0; frame < frames; ++frame) {
+void FramePacker::ReadAndCode(std::size_t batch, FrameBuffer& buffer, Slot& slot) {
+  slot.Failure = nullptr;
+  slot.Coded = ReadBatch(batch, buffer, slot.Failure);
+  CodeFrames(buffer, slot.Coded, slot);
+}
+
+std::size_t FramePacker::ReadBatch(std::size_t batch, FrameBuffer& buffer, std::exception_ptr& failure) {
+  const std::size_t first = batch * batchFrames_;
+  const std::size_t count = FramesInBatch(batch);
+  std::uint8_t* before = buffer.Bytes.get();
+  std::uint8_t* frames = before + frameBytes_;
+  // The frame before the batch: all zero before the first, else the last of
+  // the batch this buffer held, when that was the batch before.
+  const bool follows = batch > 0 && buffer.LastBatch == batch - 1;
+  if (batch == 0) std::fill_n(before, frameBytes_, std::uint8_t{0});
+  if (follows) std::memcpy(before, frames + (batchFrames_ - 1) * frameBytes_, frameBytes_);
+  buffer.LastBatch = SIZE_MAX;  // until this batch is wholly read
+  if (inTurn_) {
+    for (std::size_t frame = 0; frame < count; ++frame) {
       try {
-        if (!inTurn_) inTurn_ = std::make_unique<FramesInTurn>(input_, header_);
-        inTurn_->ReadNext(target.Frames.get() + frame * frameBytes);  // in order, so a pipe works too
+        inTurn_->ReadNext(frames + frame * frameBytes_);
       } catch (...) {
-        target.Failures[worker] = {frame, std::current_exception()};
-        return;
+        failure = std::current_exception();
+        return frame;
       }
     }
-    return;
+    buffer.LastBatch = batch;
+    return count;
   }
-  // Frames are taken a few at a time, so that a worker the system holds back
-  // holds back a few, not a share of the batch, and small frames are not
-  // asked for one system call each.
-  for (std::size_t first; (first = target.NextRead.fetch_add(readRun_)) < frames;) {
-    const std::size_t end = std::min(frames, first + readRun_);
-    const std::uint64_t movieFrame = std::uint64_t{batch} * batchFrames_ + first;
-    std::uint8_t* slot = target.Frames.get() + first * frameBytes;
+  // One read for the batch, the frame before it too where it is not in front.
+  const std::size_t start = batch == 0 || follows ? first : first - 1;
+  std::uint8_t* target = start == first ? frames : before;
+  const auto position = [&](std::size_t frame) { return MovieHeaderBytes + std::uint64_t{frame} * frameBytes_; };
+  try {
+    input_.ReadAt(position(start), target, (first + count - start) * frameBytes_);
+    buffer.LastBatch = batch;
+    return count;
+  } catch (...) {
+  }
+  // The read failed somewhere: again frame by frame, to know the first frame that fails.
+  for (std::size_t frame = start; frame < first + count; ++frame) {
     try {
-      input_.ReadAt(MovieHeaderBytes + movieFrame * frameBytes, slot, (end - first) * frameBytes);
-      continue;
+      input_.ReadAt(position(frame), target + (frame - start) * frameBytes_, frameBytes_);
     } catch (...) {
-      if (end - first == 1) {
-        target.Failures[worker] = {first, std::current_exception()};
-        return;
-      }
+      failure = std::current_exception();
+      return frame > first ? frame - first : 0;
     }
-    // The run failed somewhere: read again frame by frame, to know the first frame that fails.
-    for (std::size_t frame = first; frame < end; ++frame) {
-      try {
-        input_.ReadAt(MovieHeaderBytes + (movieFrame + (frame - first)) * frameBytes, slot, frameBytes);
-        slot += frameBytes;
-      } catch (...) {
-        // The frames after it are read or not, as it happens: none of them is handed out.
-        target.Failures[worker] = {frame, std::current_exception()};
-        return;
-      }
-    }
+  }
+  buffer.LastBatch = batch;  // it failed only once
+  return count;
+}
+
+void FramePacker::CodeFrames(const FrameBuffer& buffer, std::size_t frames, Slot& slot) const {
+  const std::uint8_t* frame = buffer.Bytes.get() + frameBytes_;
+  std::uint8_t* record = slot.Records.get();
+  for (std::size_t index = 0; index < frames; ++index, frame += frameBytes_) {
+    const std::size_t changed = GatherChanges(coder_, frame, frame - frameBytes_, groups_, record, record + groups_);
+    record += groups_ + PairLevels(coder_, record + groups_, changed);
+    slot.Ends[index] = static_cast<std::size_t>(record - slot.Records.get());
   }
 }
 
-const FramePacker::ReadFailure& FramePacker::FirstFailure(std::size_t batch) const {
-  const std::vector<ReadFailure>& failures = batches_[batch % 2].Failures;
-  return *std::min_element(failures.begin(), failures.end(),
-                           [](const ReadFailure& a, const ReadFailure& b) { return a.Frame < b.Frame; });
-}
-
-void FramePacker::CodeShare(std::size_t batch) {
-  Batch& target = batches_[batch % 2];
-  const std::uint8_t* frames = target.Frames.get();
-  const std::size_t frameBytes = header_.FrameBytes();
-  // The first frame of a batch follows the last of the batch before (all zero before the first).
-  const std::uint8_t* lastBefore = LastFrameBefore(batch);
-  const std::size_t end = FirstFailure(batch).Frame;  // every frame of the batch when all were read
-  for (std::size_t frame; (frame = target.NextCode.fetch_add(1)) < end;) {
-    const std::uint8_t* current = frames + frame * frameBytes;
-    std::uint8_t* levels = target.Levels.get() + frame * GatherRoom(groups_);
-    const std::size_t changed = GatherChanges(coder_, current, frame == 0 ? lastBefore : current - frameBytes, groups_,
-                                              target.Masks.get() + frame * groups_, levels);
-    target.LevelBytes[frame] = PairLevels(coder_, levels, changed);
+void FramePacker::ReleaseSlot() {
+  if (workers_.empty()) return;
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    ++batchesFreed_;
   }
+  freed_.notify_all();  // the workers wait for different slots
 }
 
 void FramePacker::PackNext() {
   const std::size_t batch = frame_ / batchFrames_;
-  const std::size_t frame = frame_ % batchFrames_;
-  if (frame == 0) {
+  const std::size_t index = frame_ % batchFrames_;
+  if (index == 0) {
+    if (batch > 0) ReleaseSlot();  // the batch before is handed out
+    Slot& slot = slots_[batch % slots_.size()];
     if (workers_.empty()) {
-      ResetClaims(batch);
-      ReadShare(0, batch);
-      CodeShare(batch);
+      ReadAndCode(batch, ownFrames_, slot);
     } else {
-      ResetClaims(batch + 1);  // the batch before's, handed out: no worker is on it
-      coded_.ArriveAndWait();  // frees the batch before for the batch after
-      ++batchesTaken_;
+      std::unique_lock<std::mutex> hold(lock_);
+      coded_.wait(hold, [&] { return slot.Batch == batch; });
     }
+    slot_ = &slot;
   }
-  const ReadFailure& failure = FirstFailure(batch);
-  if (frame >= failure.Frame) std::rethrow_exception(failure.Error);
+  if (index >= slot_->Coded) std::rethrow_exception(slot_->Failure);
   ++frame_;
-  const Batch& packed = batches_[batch % 2];
-  mask_ = packed.Masks.get() + frame * groups_;
-  levelsOut_ = packed.Levels.get() + frame * GatherRoom(groups_);
-  levelBytesOut_ = packed.LevelBytes[frame];
+  const std::size_t start = index == 0 ? 0 : slot_->Ends[index - 1];
+  record_ = slot_->Records.get() + start;
+  recordBytes_ = slot_->Ends[index] - start;
 }

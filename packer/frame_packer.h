@@ -1,37 +1,40 @@
 #pragma once
 // Reads a movie's frames in order and codes each into its PMV record.
 //
-// A large movie in a regular file is packed in batches of frames by a few
-// worker threads. They take the frames of a batch a few at a time (one of
-// the largest, a run of small ones) and read them with positioned reads;
-// once all are read, they take them again and code each against the frame
-// before it in the movie (for the first of a batch, the last of the batch
-// before).
-// While this thread hands out the records of one batch, to be written in
-// order, the workers read and code the next into a second batch, so memory
-// stays two batches however long the movie is.
+// The frames go in batches of a few hundred kilobytes: a batch is read with
+// one positioned read into a buffer that stays in the processor's cache, and
+// coded from there into records laid end to end. A large movie in a regular
+// file is read and coded by worker threads while this thread hands out the
+// records and writes them: each worker takes the next batch, reads it with
+// the frame before it (unless it coded that frame itself, last), and puts its
+// records into one of a ring of slots, which this thread takes in order and
+// frees. The workers start with the packer, so they are well ahead by the
+// time the output file is made (replacing a large one takes a while).
 //
 // A failed read is kept with its frame and raised when that frame is asked
 // for, so the records before it come out first, as when reading frame by
-// frame. Small movies and pipes are read and coded here, one frame at a time.
+// frame. Small movies are read and coded here, a batch at a time; a pipe is
+// read here frame by frame, so that a slow writer's frames are packed as
+// they come.
 
-#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "lib/formats/chunk_movie.h"
 #include "lib/formats/packed_movie.h"
 #include "packer/frames_in_turn.h"
-#include "packer/phase_gate.h"
 
 struct PackerThreads {
-  unsigned Count;                     // worker threads reading and coding; 1 = none, this thread does it all
+  unsigned Count;                     // worker threads reading and coding; 0 = none, this thread does it all
   std::size_t BatchBytes;             // frames of a batch, in bytes (at least one frame)
   std::uint64_t LeastMovieBytes = 0;  // a smaller movie is packed by this thread alone
+  std::size_t AheadBytes = 0;         // frames the workers may code ahead, in bytes (at least a batch each and one)
 };
 
 // The threads for this processor, their batch, and the movies worth them.
@@ -50,64 +53,66 @@ class FramePacker {
   // are already out.
   void PackNext();
 
-  const std::uint8_t* Mask() const { return mask_; }
+  // The record handed out last: its mask, then its levels right after it.
+  const std::uint8_t* Mask() const { return record_; }
   std::size_t MaskBytes() const { return groups_; }
-  const std::uint8_t* Levels() const { return levelsOut_; }
-  std::size_t LevelBytes() const { return levelBytesOut_; }
+  const std::uint8_t* Levels() const { return record_ + groups_; }
+  std::size_t LevelBytes() const { return recordBytes_ - groups_; }
 
-  unsigned ThreadCount() const { return threadCount_; }  // worker threads; 1 = none, frames packed here in turn
+  unsigned ThreadCount() const { return static_cast<unsigned>(workers_.size()); }  // 0: frames packed here
   std::size_t BatchFrames() const { return batchFrames_; }
 
  private:
-  // What one thread could not read of its share: the frame and the failure.
-  struct ReadFailure {
-    std::size_t Frame;  // index in the batch; the batch's frame count when all were read
-    std::exception_ptr Error;
+  // The frames one thread reads: the frame before the batch, then the batch.
+  struct FrameBuffer {
+    std::unique_ptr<std::uint8_t[]> Bytes;
+    std::size_t LastBatch = SIZE_MAX;  // the batch read last, whose last frame stays in front
   };
-  struct Batch {
-    std::unique_ptr<std::uint8_t[]> Frames;
-    std::vector<ReadFailure> Failures;       // one per worker
-    std::unique_ptr<std::uint8_t[]> Masks;   // one mask per frame
-    std::unique_ptr<std::uint8_t[]> Levels;  // GatherRoom bytes per frame
-    std::vector<std::size_t> LevelBytes;
-    std::atomic<std::size_t> NextRead{0};  // the next frame a thread takes to read
-    std::atomic<std::size_t> NextCode{0};  // and to code
+  // The records of one batch of frames, end to end: only the pages they fill
+  // are ever touched.
+  struct Slot {
+    std::unique_ptr<std::uint8_t[]> Records;  // room for every frame's record at its largest
+    std::vector<std::size_t> Ends;            // where each record ends
+    std::size_t Coded = 0;                    // frames coded: the whole batch unless a read failed
+    std::exception_ptr Failure;               // why the frame after those could not be read
+    std::size_t Batch = SIZE_MAX;             // which batch the slot holds, once coded
   };
 
-  void StartThreads();
-  void StopThreads() noexcept;
-  void ZeroFrameBeforeFirst();
-  void ResetClaims(std::size_t batch);               // before a batch is read into its slot
-  std::uint8_t* LastFrameBefore(std::size_t batch);  // the frame the first of this batch follows
-  void WorkerLoop(unsigned worker);
+  void StartWorkers(unsigned count);
+  void StopWorkers() noexcept;
+  void WorkerLoop(FrameBuffer& buffer);
   std::size_t FramesInBatch(std::size_t batch) const;
-  void ReadShare(unsigned worker, std::size_t batch);
-  const ReadFailure& FirstFailure(std::size_t batch) const;
-  void CodeShare(std::size_t batch);
+  void ReadAndCode(std::size_t batch, FrameBuffer& buffer, Slot& slot);
+  std::size_t ReadBatch(std::size_t batch, FrameBuffer& buffer, std::exception_ptr& failure);
+  void CodeFrames(const FrameBuffer& buffer, std::size_t frames, Slot& slot) const;
+  void ReleaseSlot();
 
   BinaryFile& input_;
-  MovieHeader header_;
-  std::size_t groups_;
-  GroupCoder coder_ = BestGroupCoder();
-  unsigned threadCount_;
+  const MovieHeader header_;
+  const std::size_t frameBytes_;
+  const std::size_t groups_;
+  const std::size_t recordRoom_;  // a record's mask and the room its levels are gathered in
+  const GroupCoder coder_ = BestGroupCoder();
   std::size_t batchFrames_;
   std::size_t batchCount_;
-  std::size_t readRun_;  // frames a worker reads at once
+  std::unique_ptr<FramesInTurn> inTurn_;  // a pipe's frames, as they come
 
-  // Batch b is packed into batches_[b % 2]; the other holds the batch before,
-  // whose last frame the first of this one is coded against.
-  Batch batches_[2];
-  std::unique_ptr<FramesInTurn> inTurn_;  // without workers, the frames as they are read
+  // Batch b is coded into slots_[b % slots_.size()].
+  std::vector<Slot> slots_;
+  FrameBuffer ownFrames_;                  // this thread's, without workers
+  std::vector<FrameBuffer> workerFrames_;  // one a worker
 
   // The record handed out, and where it is.
   std::size_t frame_ = 0;  // frames handed out
-  const std::uint8_t* mask_ = nullptr;
-  const std::uint8_t* levelsOut_ = nullptr;
-  std::size_t levelBytesOut_ = 0;
+  const Slot* slot_ = nullptr;
+  const std::uint8_t* record_ = nullptr;
+  std::size_t recordBytes_ = 0;
 
-  PhaseGate read_;   // the workers: a batch read
-  PhaseGate coded_;  // the workers and this thread: a batch coded, the one before handed out
+  std::mutex lock_;
+  std::condition_variable coded_;  // a slot holds its batch
+  std::condition_variable freed_;  // a slot was handed out
+  std::size_t nextBatch_ = 0;      // the next batch a worker takes
+  std::size_t batchesFreed_ = 0;   // batches handed out whose slots are free again
+  bool stopping_ = false;
   std::vector<std::thread> workers_;
-  std::size_t batchesTaken_ = 0;                  // coded batches this thread has waited for
-  std::atomic<std::size_t> stopAfter_{SIZE_MAX};  // the last batch the workers pack, when cut short
 };

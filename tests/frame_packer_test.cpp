@@ -73,16 +73,18 @@ TEST(FramePacker, BatchesOfAnySizeGiveTheRecordsOfThePlainCoder) {
     Layout Expected;
   };
   // 20 frames: batches that end exactly, a short last batch, more workers
-  // than frames in a batch, batches of one frame.
+  // than batches, batches of one frame, one worker keeping each batch's last
+  // frame for the next, a ring of slots shorter than the movie.
   const Case cases[] = {
       {255, 255, {4, 3 * Chunks(255, 255)}, {4, 3}},
       {255, 255, {3, 5 * Chunks(255, 255) + 7}, {3, 5}},
       {128, 128, {4, 2 * Chunks(128, 128)}, {4, 2}},
       {255, 65, {2, Chunks(255, 65)}, {2, 1}},
       {31, 9, {3, 4 * Chunks(31, 9)}, {3, 4}},
-      {80, 50, {3, 7 * Chunks(80, 50)}, {3, 7}},           // runs of frames cut by the batch's end
-      {255, 255, {1, 3 * Chunks(255, 255)}, {1, 1}},       // one worker: no thread at all
-      {255, 255, {4, 10 * Chunks(255, 255) + 1}, {1, 1}},  // under two batches: no thread either
+      {80, 50, {3, 7 * Chunks(80, 50)}, {3, 7}},
+      {80, 50, {1, 3 * Chunks(80, 50)}, {1, 3}},
+      {255, 255, {0, 3 * Chunks(255, 255)}, {0, 3}},        // no worker: all packed by the caller
+      {255, 255, {4, 10 * Chunks(255, 255) + 1}, {0, 10}},  // under two batches: no worker either
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.X) + "x" + std::to_string(c.Y) + ", " + std::to_string(c.Threads.Count) + " threads");
@@ -106,7 +108,8 @@ TEST(FramePacker, APipeIsReadInTurn) {
   const auto [layout, run] = PackAndCompare(pipe, frames, {4, Chunks(255, 255)});
   writer.join();
   EXPECT_EQ(run.ExitCode, 0) << run.Console;
-  EXPECT_EQ(layout.Threads, 1u);
+  EXPECT_EQ(layout.Threads, 0u);
+  EXPECT_EQ(layout.Frames, 1u);
 }
 
 // 20 frames in batches of 6 over 3 workers (two frames each): wherever the
@@ -134,8 +137,8 @@ TEST(FramePacker, AFileEndingInsideABatchHandsOutTheFramesBeforeTheCut) {
   }
 }
 
-// Small frames are read sixteen to a system call: a file ending inside such
-// a run still hands out every frame before the cut, those of the run too.
+// Small frames are read seventy to a system call: a file ending inside such
+// a batch still hands out every frame before the cut, those of the batch too.
 TEST(FramePacker, AFileEndingInsideARunOfSmallFramesHandsOutTheFramesBeforeTheCut) {
   const std::size_t chunks = Chunks(80, 50);
   const std::vector<Bytes> frames = RandomFrames(200, chunks);

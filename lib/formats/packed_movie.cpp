@@ -122,22 +122,71 @@ __attribute__((target("avx2"))) std::size_t PairVector(std::uint8_t* levels, std
   return packed;
 }
 
+// The wide coder takes 64 chunks (eight groups) at a time: one compare gives
+// the changed chunks in chunk order, which one compress moves together, and a
+// compare of the same chunks with each group's bytes reversed gives the eight
+// mask bytes. The last groups are loaded under a mask, never past the frame.
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) std::size_t GatherWide(const std::uint8_t* frame,
+                                                                                      const std::uint8_t* previous,
+                                                                                      std::size_t groups,
+                                                                                      std::uint8_t* mask,
+                                                                                      std::uint8_t* changed) {
+  // Highest element first: in every 128-bit lane, bytes 7 to 0 and then 15 to 8.
+  const __m512i reverseGroups =
+      _mm512_set_epi64(0x08090A0B0C0D0E0F, 0x0001020304050607, 0x08090A0B0C0D0E0F, 0x0001020304050607,
+                       0x08090A0B0C0D0E0F, 0x0001020304050607, 0x08090A0B0C0D0E0F, 0x0001020304050607);
+  std::uint8_t* out = changed;
+  for (std::size_t g = 0; g < groups; g += 8) {
+    const std::size_t bytes = 8 * std::min<std::size_t>(8, groups - g);
+    const __mmask64 inFrame = bytes == 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
+    const __m512i chunks = _mm512_maskz_loadu_epi8(inFrame, frame + 8 * g);
+    const __m512i before = _mm512_maskz_loadu_epi8(inFrame, previous + 8 * g);
+    const __mmask64 differs = _mm512_cmpneq_epi8_mask(chunks, before);
+    const std::uint64_t bits =
+        _mm512_cmpneq_epi8_mask(_mm512_shuffle_epi8(chunks, reverseGroups), _mm512_shuffle_epi8(before, reverseGroups));
+    if (bytes == 64) {
+      std::memcpy(mask + g, &bits, sizeof bits);
+    } else {
+      std::memcpy(mask + g, &bits, bytes / 8);
+    }
+    if (differs == 0) continue;  // still parts of a picture come in long runs
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(differs, chunks));  // GatherRoom leaves a vector of slack
+    out += _mm_popcnt_u64(differs);
+  }
+  return static_cast<std::size_t>(out - changed);
+}
+
 #endif
 
 }  // namespace
 
-GroupCoder BestGroupCoder() {
+bool RunsCoder(GroupCoder coder) {
+  switch (coder) {
+    case GroupCoder::Portable:
+      return true;
 #ifdef CHUNKMOVIE_HAS_VECTOR_CODER
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt")) {
-    return GroupCoder::Vector;
-  }
+    case GroupCoder::Vector:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    case GroupCoder::Wide:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt") && RunsCoder(GroupCoder::Vector);
 #endif
+    default:
+      return false;
+  }
+}
+
+GroupCoder BestGroupCoder() {
+  for (const GroupCoder coder : {GroupCoder::Wide, GroupCoder::Vector}) {
+    if (RunsCoder(coder)) return coder;
+  }
   return GroupCoder::Portable;
 }
 
 std::size_t GatherChanges(GroupCoder coder, const std::uint8_t* frame, const std::uint8_t* previous, std::size_t groups,
                           std::uint8_t* mask, std::uint8_t* changed) {
 #ifdef CHUNKMOVIE_HAS_VECTOR_CODER
+  if (coder == GroupCoder::Wide) return GatherWide(frame, previous, groups, mask, changed);
   if (coder == GroupCoder::Vector) return GatherVector(frame, previous, groups, mask, changed);
 #endif
   return GatherPortable(frame, previous, groups, mask, changed);
@@ -145,13 +194,13 @@ std::size_t GatherChanges(GroupCoder coder, const std::uint8_t* frame, const std
 
 std::size_t PairLevels(GroupCoder coder, std::uint8_t* levels, std::size_t count) {
 #ifdef CHUNKMOVIE_HAS_VECTOR_CODER
-  if (coder == GroupCoder::Vector) return PairVector(levels, count);
+  if (coder != GroupCoder::Portable) return PairVector(levels, count);
 #endif
   return PairPortable(levels, count, 0);
 }
 
 FrameDeltaCoder::FrameDeltaCoder(std::size_t chunksPerFrame, GroupCoder coder)
-    : coder_(coder == GroupCoder::Vector ? BestGroupCoder() : GroupCoder::Portable), mask_(chunksPerFrame / 8, 0),
+    : coder_(RunsCoder(coder) ? coder : GroupCoder::Portable), mask_(chunksPerFrame / 8, 0),
       levels_(GatherRoom(chunksPerFrame / 8), 0) {}
 
 void FrameDeltaCoder::Code(const std::uint8_t* frame, const std::uint8_t* previous) {

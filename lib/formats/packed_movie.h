@@ -20,17 +20,21 @@
 #include <cstdint>
 #include <vector>
 
-// Which coder runs; both give the same bytes.
+// Which coder runs; all give the same bytes.
 enum class GroupCoder {
   Portable,  // eight chunks at a time in plain C++
   Vector,    // 32 chunks per compare, one bit-extract per group (AVX2 and BMI2)
+  Wide,      // 64 chunks per compare and per compress (AVX-512 with VBMI2)
 };
 
 // The fastest coder this processor runs.
 GroupCoder BestGroupCoder();
+// Whether this processor runs that coder.
+bool RunsCoder(GroupCoder coder);
 
-// Room GatherChanges needs for the changed chunks of `groups` groups.
-inline constexpr std::size_t GatherRoom(std::size_t groups) { return 8 * groups + 8; }
+// Room GatherChanges needs for the changed chunks of `groups` groups (the
+// wide coder stores whole vectors).
+inline constexpr std::size_t GatherRoom(std::size_t groups) { return 8 * groups + 64; }
 
 // Compares `groups` groups of eight chunks with the same chunks of the frame
 // before: writes one mask byte per group and the byte of every changed chunk,
@@ -46,6 +50,7 @@ std::size_t PairLevels(GroupCoder coder, std::uint8_t* levels, std::size_t count
 // One whole frame at a time.
 class FrameDeltaCoder {
  public:
+  // With that coder where the processor runs it, else the portable one.
   explicit FrameDeltaCoder(std::size_t chunksPerFrame, GroupCoder coder = BestGroupCoder());
 
   // Codes one frame against the frame before it (both chunksPerFrame bytes).
