@@ -1,6 +1,7 @@
 #include "packer/deltapress.h"
 
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 

@@ -11,11 +11,15 @@ namespace {
 // Workers beyond this only wait for the one thread writing the records.
 constexpr unsigned MostPackerThreads = 3;
 // Read with one system call and coded while still in the processor's cache:
-// four frames of the largest size, 65 of the default 80 x 50.
-constexpr std::size_t DefaultBatchBytes = std::size_t{256} << 10;
+// sixteen frames of the largest size, 262 of the default 80 x 50 (measured:
+// 1 MiB beats 256 KiB by a tenth on two processors).
+constexpr std::size_t DefaultBatchBytes = std::size_t{1} << 20;
 // Frames the workers may code ahead of the records handed out: enough to
-// keep them busy while a large output file is replaced (its old pages freed).
-constexpr std::size_t DefaultAheadBytes = std::size_t{8} << 20;
+// keep them busy while a large output file is replaced (its old pages freed;
+// measured: 32 MiB beats 8 MiB by a fifth on two processors). Only the pages
+// the records fill are touched, a quarter of the frames' bytes or less for
+// most movies.
+constexpr std::size_t DefaultAheadBytes = std::size_t{32} << 20;
 // Under this the workers' start costs more than they save.
 constexpr std::uint64_t DefaultLeastMovieBytes = std::uint64_t{4} << 20;
 
@@ -39,8 +43,8 @@ std::size_t BatchFramesFor(const BinaryFile& input, const MovieHeader& header, c
 }  // namespace
 
 PackerThreads DefaultPackerThreads() {
-  // One processor is kept for this thread, which writes.
-  return {WorkerCount(MostPackerThreads + 1) - 1, DefaultBatchBytes, DefaultLeastMovieBytes, DefaultAheadBytes};
+  // This thread mostly waits for its writes, so the workers take every processor.
+  return {WorkerCount(MostPackerThreads), DefaultBatchBytes, DefaultLeastMovieBytes, DefaultAheadBytes};
 }
 
 FramePacker::FramePacker(BinaryFile& input, const MovieHeader& header, PackerThreads threads)
@@ -57,6 +61,7 @@ FramePacker::FramePacker(BinaryFile& input, const MovieHeader& header, PackerThr
     slot.Ends.assign(batchFrames_, 0);
   }
   if (!input.IsRegularFile()) inTurn_ = std::make_unique<FramesInTurn>(input, header);
+  wakeBatches_ = std::max<std::size_t>(1, slots_.size() / 4);
   if (workers > 0) StartWorkers(workers);
   if (workers_.empty())
     ownFrames_.Bytes = std::make_unique_for_overwrite<std::uint8_t[]>((batchFrames_ + 1) * frameBytes_);
@@ -96,16 +101,23 @@ void FramePacker::WorkerLoop(FrameBuffer& buffer) {
       std::unique_lock<std::mutex> hold(lock_);
       if (stopping_ || nextBatch_ == batchCount_) return;
       batch = nextBatch_++;
+      ++workersWaiting_;
       freed_.wait(hold, [&] { return stopping_ || batch < batchesFreed_ + slots_.size(); });
+      --workersWaiting_;
       if (stopping_) return;
     }
     Slot& slot = slots_[batch % slots_.size()];
     ReadAndCode(batch, buffer, slot);
+    bool wake = false;
     {
       const std::lock_guard<std::mutex> hold(lock_);
       slot.Batch = batch;
+      while (codedInOrder_ < batchCount_ && slots_[codedInOrder_ % slots_.size()].Batch == codedInOrder_) {
+        ++codedInOrder_;
+      }
+      wake = awaitedCoded_ != 0 && codedInOrder_ >= awaitedCoded_;
     }
-    coded_.notify_one();  // only the thread handing out records waits for it
+    if (wake) coded_.notify_one();  // only the thread handing out records waits for it
   }
 }
 
@@ -177,11 +189,28 @@ void FramePacker::CodeFrames(const FrameBuffer& buffer, std::size_t frames, Slot
 
 void FramePacker::ReleaseSlot() {
   if (workers_.empty()) return;
+  bool wake = false;
   {
     const std::lock_guard<std::mutex> hold(lock_);
     ++batchesFreed_;
+    wake = workersWaiting_ > 0 && batchesFreed_ - freedAtWakeup_ >= wakeBatches_;
+    if (wake) freedAtWakeup_ = batchesFreed_;
   }
-  freed_.notify_all();  // the workers wait for different slots
+  if (wake) freed_.notify_all();  // the workers wait for different slots
+}
+
+void FramePacker::AwaitCoded(std::size_t batch) {
+  std::unique_lock<std::mutex> hold(lock_);
+  if (codedInOrder_ > batch) return;
+  // Waits for a few batches at once, all of them with a slot free to be coded
+  // in; the workers waiting for those slots are woken first.
+  awaitedCoded_ = std::min(batch + wakeBatches_, batchCount_);
+  if (workersWaiting_ > 0) {
+    freedAtWakeup_ = batchesFreed_;
+    freed_.notify_all();
+  }
+  coded_.wait(hold, [&] { return codedInOrder_ >= awaitedCoded_; });
+  awaitedCoded_ = 0;
 }
 
 void FramePacker::PackNext() {
@@ -193,8 +222,7 @@ void FramePacker::PackNext() {
     if (workers_.empty()) {
       ReadAndCode(batch, ownFrames_, slot);
     } else {
-      std::unique_lock<std::mutex> hold(lock_);
-      coded_.wait(hold, [&] { return slot.Batch == batch; });
+      AwaitCoded(batch);
     }
     slot_ = &slot;
   }

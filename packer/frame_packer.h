@@ -1,7 +1,7 @@
 #pragma once
 // Reads a movie's frames in order and codes each into its PMV record.
 //
-// The frames go in batches of a few hundred kilobytes: a batch is read with
+// The frames go in batches of about a megabyte: a batch is read with
 // one positioned read into a buffer that stays in the processor's cache, and
 // coded from there into records laid end to end. A large movie in a regular
 // file is read and coded by worker threads while this thread hands out the
@@ -86,6 +86,7 @@ class FramePacker {
   std::size_t ReadBatch(std::size_t batch, FrameBuffer& buffer, std::exception_ptr& failure);
   void CodeFrames(const FrameBuffer& buffer, std::size_t frames, Slot& slot) const;
   void ReleaseSlot();
+  void AwaitCoded(std::size_t batch);
 
   BinaryFile& input_;
   const MovieHeader header_;
@@ -108,11 +109,18 @@ class FramePacker {
   const std::uint8_t* record_ = nullptr;
   std::size_t recordBytes_ = 0;
 
+  // The threads wake each other a few batches at a time, not for every
+  // batch: each wakeup is a trip through the system's scheduler.
   std::mutex lock_;
-  std::condition_variable coded_;  // a slot holds its batch
-  std::condition_variable freed_;  // a slot was handed out
+  std::condition_variable coded_;  // the batches this thread waits for are coded
+  std::condition_variable freed_;  // slots were handed out
+  std::size_t wakeBatches_ = 1;    // batches done between two wakeups
   std::size_t nextBatch_ = 0;      // the next batch a worker takes
+  std::size_t codedInOrder_ = 0;   // batches coded, all those before them too
+  std::size_t awaitedCoded_ = 0;   // while this thread waits: the count of coded batches it waits for
   std::size_t batchesFreed_ = 0;   // batches handed out whose slots are free again
+  std::size_t freedAtWakeup_ = 0;  // batchesFreed_ when the waiting workers were last woken
+  unsigned workersWaiting_ = 0;    // for a free slot
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };
