@@ -109,16 +109,18 @@ void GifFrameCoder::Code(const std::uint8_t* shown, const std::uint8_t* picture,
     for (int x = 0; x < area.Width; ++x) transparent[x] = is[x] == was[x] ? table.Transparent : opaque[x];
   }
   const int minimumCodeSize = std::max(2, table.Bits);
-  opaqueCodes_.clear();
-  transparentCodes_.clear();
-  bool useTransparent = false;
+  for (std::vector<std::uint8_t>& codes : codes_) codes.clear();
+  std::size_t kept = 0;  // the shortest of the codings: opaque, transparent, mixed
   if (tryTransparent) {
-    lzw_.CodeTwo(opaque_.data(), transparent_.data(), pixels, minimumCodeSize, opaqueCodes_, transparentCodes_);
-    useTransparent = transparentCodes_.size() < opaqueCodes_.size();
+    lzw_.CodeThreeWays(opaque_.data(), transparent_.data(), pixels, minimumCodeSize, codes_);
+    for (std::size_t way = 1; way < 3; ++way) {
+      if (codes_[way].size() < codes_[kept].size()) kept = way;
+    }
   } else {
-    lzw_.Code(opaque_.data(), pixels, minimumCodeSize, opaqueCodes_);
+    lzw_.Code(opaque_.data(), pixels, minimumCodeSize, codes_[0]);
   }
-  const std::vector<std::uint8_t>& codes = useTransparent ? transparentCodes_ : opaqueCodes_;
+  const bool useTransparent = kept != 0;
+  const std::vector<std::uint8_t>& codes = codes_[kept];
 
   const std::uint8_t disposal = 1 << 2;  // left in place
   out.insert(out.end(), {0x21, 0xF9, 0x04, static_cast<std::uint8_t>(disposal | (useTransparent ? 1 : 0))});

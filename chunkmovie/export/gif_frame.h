@@ -5,7 +5,9 @@
 // "do not dispose"), so a frame holds only the rectangle of pixels that
 // changed, or one pixel when none did. Within the rectangle an unchanged pixel
 // may be its own colour or the frame's transparent index, which leaves the
-// pixel below: the frame is coded both ways and the shorter kept. A frame of
+// pixel below: the frame is coded with every such pixel its colour, with
+// every one transparent, and with each the one that makes the longer strings
+// (GifLzwCoder::CodeThreeWays), and the shortest kept. A frame of
 // black and white pixels takes the file's colour table; any other carries a
 // table of its own colours, no larger than it needs. The first frame covers
 // the whole picture, opaque.
@@ -40,6 +42,6 @@ class GifFrameCoder {
  private:
   PictureSize size_;
   GifLzwCoder lzw_;
-  std::vector<std::uint8_t> opaque_, transparent_;  // the rectangle's colour indices, and its codes each way
-  std::vector<std::uint8_t> opaqueCodes_, transparentCodes_;
+  std::vector<std::uint8_t> opaque_, transparent_;  // the rectangle's colour indices each way
+  std::vector<std::uint8_t> codes_[3];              // opaque, transparent and mixed
 };

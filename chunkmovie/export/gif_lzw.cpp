@@ -65,16 +65,22 @@ class Coding {
       row_ = extended;
       return;
     }
-    packer_.Put(static_cast<unsigned>(row_ >> shift_), bits_);
-    // A full table is kept as it is: the strings of a picture's first part
-    // serve the rest of it better than a table started again.
-    if (nextCode_ < TableCodes) {
-      // The decoder adds each code's entry as it reads the code after: the
-      // width grows once the code just given needs one more bit.
-      if (nextCode_ == (1u << bits_)) ++bits_;
-      extended = static_cast<Entry>(nextCode_++ << shift_);
+    Start(extended, index);
+  }
+
+  // A pixel that shows the same with either index.
+  void AddEither(std::uint8_t index, std::uint8_t alternate) {
+    Entry& byAlternate = table_[row_ | alternate];
+    if (byAlternate != 0) {
+      row_ = byAlternate;
+      return;
     }
-    row_ = std::size_t{index} << shift_;
+    const Entry byIndex = table_[row_ | index];
+    if (byIndex != 0) {
+      row_ = byIndex;
+      return;
+    }
+    Start(byAlternate, alternate);
   }
 
   // Puts the last string and the end code; the end of the bytes written.
@@ -88,6 +94,21 @@ class Coding {
 
  private:
   unsigned ClearCode() const { return 1u << shift_; }
+
+  // Puts the string so far, which `extended` (its entry for `index`) does not
+  // go on with, makes that its next code, and starts again from index.
+  void Start(Entry& extended, std::uint8_t index) {
+    packer_.Put(static_cast<unsigned>(row_ >> shift_), bits_);
+    // A full table is kept as it is: the strings of a picture's first part
+    // serve the rest of it better than a table started again.
+    if (nextCode_ < TableCodes) {
+      // The decoder adds each code's entry as it reads the code after: the
+      // width grows once the code just given needs one more bit.
+      if (nextCode_ == (1u << bits_)) ++bits_;
+      extended = static_cast<Entry>(nextCode_++ << shift_);
+    }
+    row_ = std::size_t{index} << shift_;
+  }
 
   std::vector<Entry>& table_;
   int shift_;
@@ -114,16 +135,19 @@ void CodeOne(std::vector<Entry>& table, const std::uint8_t* indices, std::size_t
 }
 
 template <typename Entry>
-void CodeBoth(std::vector<Entry>* tables, const std::uint8_t* first, const std::uint8_t* second, std::size_t count,
-              int minimumCodeSize, std::vector<std::uint8_t>& firstOut, std::vector<std::uint8_t>& secondOut) {
-  Coding<Entry> one(tables[0], minimumCodeSize, MakeRoom(firstOut, count), first[0]);
-  Coding<Entry> other(tables[1], minimumCodeSize, MakeRoom(secondOut, count), second[0]);
+void CodeThree(std::vector<Entry>* tables, const std::uint8_t* indices, const std::uint8_t* alternates,
+               std::size_t count, int minimumCodeSize, std::vector<std::uint8_t> (&out)[3]) {
+  Coding<Entry> own(tables[0], minimumCodeSize, MakeRoom(out[0], count), indices[0]);
+  Coding<Entry> other(tables[1], minimumCodeSize, MakeRoom(out[1], count), alternates[0]);
+  Coding<Entry> mixed(tables[2], minimumCodeSize, MakeRoom(out[2], count), alternates[0]);
   for (std::size_t i = 1; i < count; ++i) {
-    one.Add(first[i]);
-    other.Add(second[i]);
+    own.Add(indices[i]);
+    other.Add(alternates[i]);
+    mixed.AddEither(indices[i], alternates[i]);
   }
-  firstOut.resize(static_cast<std::size_t>(one.Finish() - firstOut.data()));
-  secondOut.resize(static_cast<std::size_t>(other.Finish() - secondOut.data()));
+  out[0].resize(static_cast<std::size_t>(own.Finish() - out[0].data()));
+  out[1].resize(static_cast<std::size_t>(other.Finish() - out[1].data()));
+  out[2].resize(static_cast<std::size_t>(mixed.Finish() - out[2].data()));
 }
 
 }  // namespace
@@ -135,12 +159,12 @@ void GifLzwCoder::Code(const std::uint8_t* indices, std::size_t count, int minim
   CodeOne(wide_[0], indices, count, minimumCodeSize, out);
 }
 
-void GifLzwCoder::CodeTwo(const std::uint8_t* first, const std::uint8_t* second, std::size_t count, int minimumCodeSize,
-                          std::vector<std::uint8_t>& firstOut, std::vector<std::uint8_t>& secondOut) {
+void GifLzwCoder::CodeThreeWays(const std::uint8_t* indices, const std::uint8_t* alternates, std::size_t count,
+                                int minimumCodeSize, std::vector<std::uint8_t> (&out)[3]) {
   if (count == 0) {
-    CodeNothing(minimumCodeSize, firstOut);
-    return CodeNothing(minimumCodeSize, secondOut);
+    for (std::vector<std::uint8_t>& codes : out) CodeNothing(minimumCodeSize, codes);
+    return;
   }
-  if (minimumCodeSize <= 4) return CodeBoth(narrow_, first, second, count, minimumCodeSize, firstOut, secondOut);
-  CodeBoth(wide_, first, second, count, minimumCodeSize, firstOut, secondOut);
+  if (minimumCodeSize <= 4) return CodeThree(narrow_, indices, alternates, count, minimumCodeSize, out);
+  CodeThree(wide_, indices, alternates, count, minimumCodeSize, out);
 }

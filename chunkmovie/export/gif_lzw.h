@@ -19,14 +19,19 @@ class GifLzwCoder {
  public:
   // Appends the packed codes of `count` indices, each below 2^minimumCodeSize, to out.
   void Code(const std::uint8_t* indices, std::size_t count, int minimumCodeSize, std::vector<std::uint8_t>& out);
-  // The same for two pictures of `count` indices at once, each into its own
-  // out: one picture's steps go on while the other's wait for memory.
-  void CodeTwo(const std::uint8_t* first, const std::uint8_t* second, std::size_t count, int minimumCodeSize,
-               std::vector<std::uint8_t>& firstOut, std::vector<std::uint8_t>& secondOut);
+  // Three codings of one picture of `count` pixels, each pixel with an index
+  // and an alternate that shows the same (the transparent index, or the index
+  // itself), into out[0] to out[2]: the indices; the alternates; and a mix,
+  // where a pixel takes its alternate while that goes on with the string so
+  // far, else its index while that does, and a new string starts from its
+  // alternate. They are coded side by side, one coding's steps going on
+  // while another's wait for memory.
+  void CodeThreeWays(const std::uint8_t* indices, const std::uint8_t* alternates, std::size_t count,
+                     int minimumCodeSize, std::vector<std::uint8_t> (&out)[3]);
 
  private:
-  // For each picture coded at once, the code of each string followed by one
-  // more index, at (string code << minimumCodeSize) + index; 0 where the table has none yet.
-  std::vector<std::uint16_t> narrow_[2];  // for minimum code sizes up to 4
-  std::vector<std::uint32_t> wide_[2];
+  // For each coding at once, the code of each string followed by one more
+  // index, at (string code << minimumCodeSize) + index; 0 where the table has none yet.
+  std::vector<std::uint16_t> narrow_[3];  // for minimum code sizes up to 4
+  std::vector<std::uint32_t> wide_[3];
 };

@@ -8,6 +8,7 @@
 #include "chunkmovie/export/screen_encoder.h"
 #include "chunkmovie/export/screen_geometry.h"
 #include "chunkmovie/media/ffmpeg_helpers.h"
+#include "lib/look/chunk_renderer.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -107,6 +108,20 @@ TEST(GifWriter, EveryFrameDecodesToItsScreenShownForItsTimeToTheNearestHundredth
   screens.push_back({"five greys", Changed(screens.back().Screen, random, 0, 0, 320, 60, {0, 40, 80, 200, 255}), 2});
   screens.push_back(
       {"black and white again", Changed(screens.back().Screen, random, 0, 0, 320, 200, blackAndWhite), 1});
+  // Chunks with a quarter of them drifting over a still background, as the
+  // bench's movie: changed pixels among unchanged ones, which code shortest
+  // as a mix of transparent pixels and their own colours.
+  for (unsigned step = 0; step < 3; ++step) {
+    Bytes levels(80 * 50), screen(ScreenPixels);
+    for (unsigned y = 0; y < 50; ++y) {
+      for (unsigned x = 0; x < 80; ++x) {
+        const bool moving = ((x + step) / 16 + y / 16) % 4 == 0;
+        levels[y * 80 + x] = static_cast<std::uint8_t>(moving ? (x + y + step) % 16 : (x * y) % 16);
+      }
+    }
+    DrawFrame(ChunkCanvas{80, 50, &DitherChunks, screen.data()}, levels.data());
+    screens.push_back({"chunks", screen, 2});
+  }
   screens.push_back({"a cut at the last screen", Noise(random, blackAndWhite), 300});
 
   struct Output {
