@@ -34,9 +34,16 @@ unsigned WorkersFor(const BinaryFile& input, const MovieHeader& header, const Pa
   return threads.Count;
 }
 
+// Without workers, batches stay small: a small movie's time goes in good part
+// to touching fresh pages (measured: 256 KiB beats 1 MiB by a tenth at 1000
+// frames of 80 x 50).
+constexpr std::size_t MostAloneBatchBytes = std::size_t{256} << 10;
+
 std::size_t BatchFramesFor(const BinaryFile& input, const MovieHeader& header, const PackerThreads& threads) {
   if (!input.IsRegularFile()) return 1;
-  const std::size_t frames = threads.BatchBytes / std::max<std::size_t>(1, header.FrameBytes());
+  const std::size_t bytes =
+      WorkersFor(input, header, threads) > 0 ? threads.BatchBytes : std::min(threads.BatchBytes, MostAloneBatchBytes);
+  const std::size_t frames = bytes / std::max<std::size_t>(1, header.FrameBytes());
   return std::clamp<std::size_t>(frames, 1, std::max<std::size_t>(1, header.FrameCount));
 }
 

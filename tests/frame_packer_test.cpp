@@ -83,8 +83,8 @@ TEST(FramePacker, BatchesOfAnySizeGiveTheRecordsOfThePlainCoder) {
       {31, 9, {3, 4 * Chunks(31, 9)}, {3, 4}},
       {80, 50, {3, 7 * Chunks(80, 50)}, {3, 7}},
       {80, 50, {1, 3 * Chunks(80, 50)}, {1, 3}},
-      {255, 255, {0, 3 * Chunks(255, 255)}, {0, 3}},        // no worker: all packed by the caller
-      {255, 255, {4, 10 * Chunks(255, 255) + 1}, {0, 10}},  // under two batches: no worker either
+      {255, 255, {0, 3 * Chunks(255, 255)}, {0, 3}},       // no worker: all packed by the caller
+      {255, 255, {4, 10 * Chunks(255, 255) + 1}, {0, 4}},  // under two batches: no worker, batches of 256 KiB
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.X) + "x" + std::to_string(c.Y) + ", " + std::to_string(c.Threads.Count) + " threads");
