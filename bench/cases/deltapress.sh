@@ -22,17 +22,37 @@ paired 9 into_file "'$BIN/deltapress' '$movie' '$WORK/big.pmv'" \
   "cat '$movie' >/dev/null; cat '$WORK/floor.pmv' >'$WORK/copy'"
 paired 9 through_pipe "cat '$movie' | '$BIN/deltapress' /dev/stdin '$WORK/big.pmv'" \
   "cat '$movie' | cat >'$WORK/copy'"
+# The same floor on six processors and on two of them, each time also with a busy loop on every
+# one of those processors (a loaded machine: the tool and the floor share them alike).
+six=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r a b; do seq "$a" "${b:-$a}"; done | head -6 |
+  paste -sd,)
+for cores in "$six" "$(echo "$six" | cut -d, -f1,2)"; do
+  for load in idle loaded; do
+    busy=()
+    if [ "$load" = loaded ]; then
+      for core in ${cores//,/ }; do
+        taskset -c "$core" sh -c 'while :; do :; done' &
+        busy+=($!)
+      done
+    fi
+    paired 9 pinned "taskset -c $cores '$BIN/deltapress' '$movie' '$WORK/big.pmv'" \
+      "taskset -c $cores cat '$movie' >/dev/null; taskset -c $cores cat '$WORK/floor.pmv' >'$WORK/copy'"
+    if ((${#busy[@]} > 0)); then kill "${busy[@]}"; wait "${busy[@]}" 2>/dev/null || true; fi
+    row "deltapress ${size_mb} MB of 255x255 into a file vs the same floor, processors $cores, $load (wall s, median of 9 pairs)" \
+      "$pinned_ours" "$pinned_peer" "$pinned_ratio" "<= 1.0 (CPU s: $pinned_cpu_ours vs $pinned_cpu_peer, $pinned_cpu_ratio)"
+  done
+done
 small_movie="$WORK/small.cmv"
 "$BIN/make_movie" "$small_movie" 1000 80 50
 "$BIN/deltapress" "$small_movie" "$WORK/small_floor.pmv" >/dev/null
 paired 9 small "'$BIN/deltapress' '$small_movie' '$WORK/small.pmv'" \
   "cat '$small_movie' >/dev/null; cat '$WORK/small_floor.pmv' >'$WORK/copy'"
 row "deltapress ${size_mb} MB of 255x255 into a file vs cat in >/dev/null; cat out.pmv >copy (wall s, median of 9 pairs)" \
-  "$into_file_ours" "$into_file_peer" "$into_file_ratio" "<= 1.0"
+  "$into_file_ours" "$into_file_peer" "$into_file_ratio" "<= 1.0 (CPU s: $into_file_cpu_ours vs $into_file_cpu_peer, $into_file_cpu_ratio)"
 row "deltapress ${size_mb} MB of 255x255 through a pipe vs cat in, piped into cat >copy (wall s, median of 9 pairs)" \
-  "$through_pipe_ours" "$through_pipe_peer" "$through_pipe_ratio" "<= 1.0"
+  "$through_pipe_ours" "$through_pipe_peer" "$through_pipe_ratio" "<= 1.0 (CPU s: $through_pipe_cpu_ours vs $through_pipe_cpu_peer, $through_pipe_cpu_ratio)"
 row "deltapress 1000 frames of 80x50 into a file vs the same floor (wall s, median of 9 pairs)" \
-  "$small_ours" "$small_peer" "$small_ratio" "<= 1.1"
+  "$small_ours" "$small_peer" "$small_ratio" "<= 1.1 (CPU s: $small_cpu_ours vs $small_cpu_peer, $small_cpu_ratio)"
 rm -f "$WORK/floor.pmv" "$WORK/copy" "$small_movie" "$WORK/small.pmv" "$WORK/small_floor.pmv"
 row "deltapress peak memory, ${size_mb} MB vs $(($(stat -c %s "$short_movie") / 1000000)) MB movie (KiB)" "$pack_rss" "$short_rss" "$(ratio "$pack_rss" "$short_rss")" "flat in movie length"
 rm -f "$movie" "$short_movie" "$WORK/big.pmv"
