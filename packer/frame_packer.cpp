@@ -17,8 +17,8 @@ constexpr std::size_t DefaultBatchBytes = std::size_t{1} << 20;
 // Frames the workers may code ahead of the records handed out: enough to
 // keep them busy while a large output file is replaced (its old pages freed;
 // measured: 32 MiB beats 8 MiB by a fifth on two processors). Only the pages
-// the records fill are touched, a quarter of the frames' bytes or less for
-// most movies.
+// the records fill are touched: a quarter of the frames' bytes or less for
+// most movies, an eighth more than the frames where every chunk changes.
 constexpr std::size_t DefaultAheadBytes = std::size_t{32} << 20;
 // Under this the workers' start costs more than they save.
 constexpr std::uint64_t DefaultLeastMovieBytes = std::uint64_t{4} << 20;
