@@ -15,6 +15,7 @@
 
 #include "chunkmovie/command_line/command_failure.h"
 #include "chunkmovie/export/gif_writer.h"
+#include "chunkmovie/export/packed_screens.h"
 #include "chunkmovie/media/ffmpeg_helpers.h"
 #include "lib/display.h"
 #include "lib/worker_threads.h"
@@ -65,18 +66,19 @@ constexpr unsigned MaxVideoRunThreads = 4;
 // Pictures looked ahead; the encoder's own 40 adds about 50 MB to each for pictures hardly better.
 constexpr int VideoLookahead = 20;
 
-// An H.264 encoder at 960x720 holds about 45 MB, 13 MB more for each thread
+// An H.264 encoder at 960x720 holds about 37 MB, 8 MB more for each thread
 // of its own and 2.4 MB for each picture it looks ahead, in proportion to the
-// picture's area.
+// picture's area: 87 MB with one thread, 120 MB with four, 265 MB with the 22
+// it chooses by itself on 15 processors.
 double EncoderMegabytes(PictureSize size, double threads) {
   const double area = static_cast<double>(size.Width) * size.Height / (960.0 * 720.0);
-  return area * (45 + 13 * threads + 2.4 * VideoLookahead);
+  return area * (37 + 8 * threads + 2.4 * VideoLookahead);
 }
 
 // The encoders of the runs coded at once hold no more than half again what
 // one encoder holds with the threads it would choose by itself for these
-// processors (three for each two); at least one run. Each run adds its
-// screens, 16 MB.
+// processors (three for each two); at least one run. A run's screens add
+// 2 MB, at a bit a pixel.
 unsigned VideoRunsInMemory(PictureSize size, unsigned codecThreads, unsigned processors) {
   const double bound = 1.5 * EncoderMegabytes(size, processors * 3 / 2);
   return std::max(1u, static_cast<unsigned>(bound / EncoderMegabytes(size, codecThreads)));
@@ -227,8 +229,8 @@ class Muxer {
 };
 
 // Screens into the encoder's frames, scaled straight into the frame; for a
-// video its grey levels become studio-range luma and the colour planes stay
-// neutral.
+// video its grey levels become studio-range luma, screen pixel by screen
+// pixel before the scaling copies them, and the colour planes stay neutral.
 class FrameFiller {
  public:
   FrameFiller(const Job& job, const SharpScaler& scaler)
@@ -248,13 +250,12 @@ class FrameFiller {
   AVFrame* Fill(const std::uint8_t* screen, std::int64_t pts) {
     const int result = FFmpeg().av_frame_make_writable(frame_.get());
     if (result < 0) job_.Fail("no memory for a picture", result);
-    scaler_.Scale(screen, frame_->data[0], frame_->linesize[0]);
-    if (job_.Row->PixelFormat == AV_PIX_FMT_YUV420P) {
+    if (job_.Row->PixelFormat != AV_PIX_FMT_YUV420P) {
+      scaler_.Scale(screen, frame_->data[0], frame_->linesize[0]);
+    } else {
+      for (std::size_t i = 0; i < ScreenBytes; ++i) luma_[i] = studioLuma_[screen[i]];
+      scaler_.Scale(luma_.data(), frame_->data[0], frame_->linesize[0]);
       const PictureSize size = job_.Settings.Size;
-      for (int y = 0; y < size.Height; ++y) {
-        std::uint8_t* row = frame_->data[0] + std::ptrdiff_t{frame_->linesize[0]} * y;
-        for (int x = 0; x < size.Width; ++x) row[x] = studioLuma_[row[x]];
-      }
       for (int plane = 1; plane <= 2; ++plane) {
         for (int y = 0; y < (size.Height + 1) / 2; ++y) {
           std::memset(frame_->data[plane] + std::ptrdiff_t{frame_->linesize[plane]} * y, 128,
@@ -271,6 +272,7 @@ class FrameFiller {
   const SharpScaler& scaler_;
   FramePtr frame_;
   std::array<std::uint8_t, 256> studioLuma_{};
+  ScreenBuffer luma_{};  // of a video's screen
 };
 
 // One encoder and the durations of the pictures it still holds; packets go to `take`.
@@ -325,7 +327,7 @@ class PictureCoder {
 struct Run {
   std::vector<std::uint8_t> Before;  // empty for a run that starts afresh
   std::int64_t BeforePts = 0;
-  std::vector<std::uint8_t> Screens;
+  PackedScreens Screens;
   std::vector<std::int64_t> Pts;
   std::vector<std::int64_t> Durations;
 };
@@ -358,8 +360,10 @@ CodedRun CodeRun(const Job& job, const SharpScaler& scaler, bool globalHeader, c
     if (!copy) throw std::bad_alloc();
     coded.Packets.push_back(std::move(copy));
   };
+  ScreenBuffer screen;
   for (std::size_t i = 0; i < run.Pts.size(); ++i) {
-    coder.Send(run.Screens.data() + i * ScreenBytes, run.Pts[i], run.Durations[i], keep);
+    run.Screens.Unpack(i, screen.data());
+    coder.Send(screen.data(), run.Pts[i], run.Durations[i], keep);
   }
   coder.Flush(keep);
   return coded;
@@ -408,7 +412,12 @@ class ScreenEncoder::Impl {
       coder_->Send(screen, start, duration, [&](AVPacket& packet) { muxer_.Write(packet); });
       return;
     }
-    run_.Screens.insert(run_.Screens.end(), screen, screen + ScreenBytes);
+    if (run_.Pts.empty()) {
+      run_.Screens.Reserve(runScreens_);
+      run_.Pts.reserve(runScreens_);
+      run_.Durations.reserve(runScreens_);
+    }
+    run_.Screens.Add(screen);
     run_.Pts.push_back(start);
     run_.Durations.push_back(duration);
     if (rewritesDecodeTimes_) shownTimes_.push_back(start);
@@ -448,7 +457,8 @@ class ScreenEncoder::Impl {
   void StartRun() {
     Run next;
     if (job_.Row->Kind == OutputKind::Gif) {
-      next.Before.assign(run_.Screens.end() - static_cast<std::ptrdiff_t>(ScreenBytes), run_.Screens.end());
+      next.Before.resize(ScreenBytes);
+      run_.Screens.Unpack(run_.Screens.Count() - 1, next.Before.data());
       next.BeforePts = run_.Pts.back();
     }
     // No more than runThreads_ runs are coded at once, each holding an encoder and its pictures.

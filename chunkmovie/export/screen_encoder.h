@@ -20,8 +20,10 @@
 // starting with a key picture; its encoder's threads alone cannot keep a
 // processor busy on pictures this small. At most four runs are coded at
 // once, their encoders sharing the processors and looking ahead 20 pictures,
-// so that at 960x720 the whole takes a few hundred megabytes, however long
-// the movie.
+// fewer where their memory would pass half again that of one encoder with
+// the threads it chooses by itself. The screens waiting for an encoder are
+// held at a bit a pixel, so the whole takes the encoders' memory and little
+// more, however long the movie.
 
 #include <cstdint>
 #include <memory>

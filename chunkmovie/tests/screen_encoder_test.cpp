@@ -1,4 +1,4 @@
-// The parts of export below the command line: the sharp scaling and the GIF coded by several threads.
+// The parts of export below the command line: the sharp scaling, and the GIF and MP4 coded by several threads.
 #include "chunkmovie/export/screen_encoder.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +94,32 @@ TEST(ScreenEncoder, AGifCodedByManyThreadsIsTheGifCodedByOne) {
   const Bytes one = EncodeGif(dir.Path("one.gif"), 1, pictures);
   EXPECT_EQ(EncodeGif(dir.Path("four.gif"), 4, pictures), one);
   EXPECT_EQ(EncodeGif(dir.Path("seven.gif"), 7, pictures), one);
+}
+
+// Small pictures whose encoders each get one thread: as many runs are coded at once as there are processors.
+Bytes EncodeMp4(const std::string& path, unsigned processors, const std::vector<Bytes>& pictures) {
+  EncoderSettings settings;
+  settings.Area = settings.Size = {320, 200};
+  settings.Threads = processors;
+  ScreenEncoder encoder(path, "test.mp4", OutputKind::Mp4, settings);
+  for (std::size_t i = 0; i < pictures.size(); ++i) encoder.Add(pictures[i].data(), 2 * i, 2);
+  encoder.Finish();
+  return ReadFile(path);
+}
+
+TEST(ScreenEncoder, AnMp4IsTheSameHoweverManyRunsAreCodedAtOnce) {
+  ScratchDir dir;
+  // Three runs and a part; a bar moves across the screen.
+  std::vector<Bytes> pictures;
+  for (int i = 0; i < 800; ++i) {
+    Bytes picture(320 * 200, 0);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 16; ++x) picture[y * 320 + (i + x + y / 4) % 320] = 255;
+    }
+    pictures.push_back(picture);
+  }
+  const Bytes two = EncodeMp4(dir.Path("two.mp4"), 2, pictures);
+  EXPECT_EQ(EncodeMp4(dir.Path("four.mp4"), 4, pictures), two);
 }
 
 TEST(ScreenEncoder, OutputKindsByExtensionInEitherCase) {
