@@ -229,9 +229,9 @@ TEST(ChunkmovieProgram, AFailedWriteIsAnErrorAndLeavesNoFile) {
 }
 
 // FFmpeg's libraries are loaded only by commands that decode or encode
-// pictures: the loader's own account of each run (LD_DEBUG) names them for
-// an import and never for help, version, info of chunk movies and pictures,
-// or unpack.
+// pictures with them: the loader's own account of each run (LD_DEBUG) names
+// them for an import and never for help, version, info of chunk movies and
+// pictures, unpack, or an export to GIF, which has a coder of its own.
 TEST(ChunkmovieProgram, OnlyCommandsThatCodePicturesLoadFFmpeg) {
   ScratchDir dir;
   const std::string program = Quoted(CHUNKMOVIE_BINARY_DIR "/bin/chunkmovie");
@@ -265,6 +265,7 @@ TEST(ChunkmovieProgram, OnlyCommandsThatCodePicturesLoadFFmpeg) {
       "info " + Quoted(dir.Path("m.pmv")) + " --size 80x50",
       "info " + Quoted(picture),
       "unpack " + Quoted(dir.Path("m.pmv")) + " --size 80x50 -o " + Quoted(dir.Path("u.cmv")),
+      "export " + Quoted(movie) + " -q -o " + Quoted(dir.Path("m.gif")),
   };
   for (const std::string& arguments : withoutPictures) EXPECT_FALSE(loadsFFmpeg(arguments)) << arguments;
 }
