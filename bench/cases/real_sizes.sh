@@ -6,36 +6,40 @@
 # - deltapress of 16,000 frames of 80x50 into a file against the floor of
 #   reading the movie and writing the PMV, on 6 processors and on 2;
 # - the reads export makes of a long movie.
-# The footage is opencv-doc's sample video scaled up (ffmpeg's test picture
-# where it is not installed). REAL_SECONDS sets the length of the 1080p
-# clips (default "10 30") and REAL_4K_SECONDS that of the 2160p one (default 20).
+# The footage is opencv-doc's sample videos scaled up: vtest (a street, still
+# camera) and Megamind (animation, busier), ffmpeg's test picture where they
+# are not installed. REAL_SECONDS sets the length of the 1080p clips (default
+# "10 30") and REAL_4K_SECONDS that of the 2160p ones (default 20).
 if ! command -v ffmpeg >/dev/null || [ ! -x "$BIN/chunkmovie" ]; then
   row "real sizes" "" "ffmpeg or chunkmovie missing" "" ""
 else
   six=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r a b; do seq "$a" "${b:-$a}"; done | head -6 |
     paste -sd,)
   two=$(echo "$six" | cut -d, -f1,2)
-  footage=/usr/share/doc/opencv-doc/examples/data/vtest.avi
-  make_clip() {  # make_clip SIZE SECONDS FILE
-    if [ -r "$footage" ]; then
-      ffmpeg -v error -y -stream_loop -1 -i "$footage" -t "$2" -vf "scale=$1:flags=bicubic" -an -c:v libx264 \
-        -preset veryfast -pix_fmt yuv420p "$3"
+  samples=/usr/share/doc/opencv-doc/examples/data
+  make_clip() {  # make_clip FOOTAGE SIZE SECONDS FILE
+    if [ -r "$samples/$1.avi" ]; then
+      ffmpeg -v error -y -stream_loop -1 -i "$samples/$1.avi" -t "$3" -vf "scale=$2:flags=bicubic" -an -c:v libx264 \
+        -preset veryfast -pix_fmt yuv420p "$4"
     else
-      ffmpeg -v error -y -f lavfi -i "testsrc2=s=$1:d=$2:r=30" -c:v libx264 -preset veryfast -pix_fmt yuv420p "$3"
+      ffmpeg -v error -y -f lavfi -i "testsrc2=s=$2:d=$3:r=30" -c:v libx264 -preset veryfast -pix_fmt yuv420p "$4"
     fi
-    cat "$3" >/dev/null
+    cat "$4" >/dev/null
   }
   to_grey="-vf fps=35.043,scale=80:50:flags=area,format=gray -f rawvideo -y /dev/null"
-  import_row() {  # import_row SIZE SECONDS RUNS [OPTIONS]
-    make_clip "$1" "$2" "$WORK/real.mp4"
-    paired "$3" real "taskset -c $six '$BIN/chunkmovie' import -q '$WORK/real.mp4' $4 -o '$WORK/real.cmv'" \
+  import_row() {  # import_row FOOTAGE SIZE SECONDS RUNS [OPTIONS]
+    make_clip "$1" "$2" "$3" "$WORK/real.mp4"
+    paired "$4" real "taskset -c $six '$BIN/chunkmovie' import -q '$WORK/real.mp4' $5 -o '$WORK/real.cmv'" \
       "taskset -c $six ffmpeg -v error -i '$WORK/real.mp4' $to_grey"
-    row "import $2 s of $1 H.264${4:+ ($4)} vs ffmpeg to 80x50 grey, area (wall s, median of $3 pairs, 6 processors)" \
+    row "import $3 s of $2 H.264 ($1${5:+, $5}) vs ffmpeg to 80x50 grey, area (wall s, median of $4 pairs, 6 processors)" \
       "$real_ours" "$real_peer" "$real_ratio" "<= 1.0 (CPU s: $real_cpu_ours vs $real_cpu_peer, $real_cpu_ratio; goal <= 1.1)"
   }
-  for seconds in ${REAL_SECONDS:-10 30}; do import_row 1920x1080 "$seconds" 5; done
-  import_row 3840x2160 "${REAL_4K_SECONDS:-20}" 3
-  import_row 3840x2160 "${REAL_4K_SECONDS:-20}" 3 "--look linear"
+  for seconds in ${REAL_SECONDS:-10 30}; do import_row vtest 1920x1080 "$seconds" 5; done
+  import_row vtest 3840x2160 "${REAL_4K_SECONDS:-20}" 3
+  import_row vtest 3840x2160 "${REAL_4K_SECONDS:-20}" 3 "--look linear"
+  longest=${REAL_SECONDS:-10 30}
+  import_row Megamind 1920x1080 "${longest##* }" 5
+  import_row Megamind 3840x2160 "${REAL_4K_SECONDS:-20}" 3
   rm -f "$WORK/real.mp4" "$WORK/real.cmv"
 
   # The start where no picture is decoded or encoded.
