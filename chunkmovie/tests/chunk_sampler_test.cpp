@@ -45,14 +45,15 @@ TEST(ChunkSampler, EachPixelCountsByTheShareOfItInTheChunk) {
   }
 }
 
-// A picture of Y'CbCr 4:2:0 planes, its values from a fixed seed.
+// A picture of Y'CbCr 4:2:0 planes, its values from a fixed seed, in
+// limited range by BT.601's matrix unless a table is given.
 struct YCbCrPicture {
   int Width, Height;
   std::vector<std::uint8_t> Luma, Cb, Cr;
   YCbCrTable Table;
 
-  YCbCrPicture(int width, int height, std::uint32_t seed)
-      : Width(width), Height(height), Table(MakeYCbCrTable(0.299, 0.114, true)) {
+  YCbCrPicture(int width, int height, std::uint32_t seed, YCbCrTable table = MakeYCbCrTable(0.299, 0.114, true))
+      : Width(width), Height(height), Table(std::move(table)) {
     std::mt19937 random(seed);
     const auto fill = [&](std::vector<std::uint8_t>& plane, std::size_t size) {
       plane.resize(size);
@@ -111,7 +112,8 @@ TEST(ChunkSampler, RowsSharedAmongThreadsGiveTheSameMeans) {
 // the same picture with each chroma line given twice (4:2:2, one line at a
 // time, through a line of lights) gives the same means to the bit: with
 // columns that start inside a pair of pixels, pictures smaller than the
-// frame, odd sizes, and Cb and Cr taking turns in one plane.
+// frame, odd sizes, an odd number of columns, Cb and Cr taking turns in one
+// plane, in either range and by the matrices of SD, HD and UHD video.
 TEST(ChunkSampler, LinesSummedStraightFromTheirYCbCrGiveTheMeansOfTheirLights) {
   const struct {
     int Width, Height;
@@ -122,39 +124,46 @@ TEST(ChunkSampler, LinesSummedStraightFromTheirYCbCrGiveTheMeansOfTheirLights) {
       {7, 5, FitMode::Stretch, 80, 50},    {33, 301, FitMode::Fill, 13, 255}, {2, 2, FitMode::Fit, 1, 1},
       {999, 10, FitMode::Stretch, 255, 3},
   };
+  const struct {
+    double Red, Blue;
+    bool Limited;
+  } spaces[] = {{0.299, 0.114, true}, {0.299, 0.114, false}, {0.2126, 0.0722, true}, {0.2627, 0.0593, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
-    const YCbCrPicture picture(c.Width, c.Height, 11);
-    const Placement place = PlacePicture({c.Width, c.Height, 1}, c.Columns, c.Rows, c.Fit);
-    const std::size_t chunks = static_cast<std::size_t>(place.Columns) * static_cast<std::size_t>(place.Rows);
-    const ChunkSampler sampler(place, c.Width, c.Height, 1);
-    std::vector<float> straight(chunks, -1), lineByLine(chunks, -2), interleaved(chunks, -3);
-    sampler.Sample(picture.Light(), straight.data());
+    for (const auto& space : spaces) {
+      SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + " Kr " + std::to_string(space.Red) +
+                   (space.Limited ? " limited" : " full"));
+      const YCbCrPicture picture(c.Width, c.Height, 11, MakeYCbCrTable(space.Red, space.Blue, space.Limited));
+      const Placement place = PlacePicture({c.Width, c.Height, 1}, c.Columns, c.Rows, c.Fit);
+      const std::size_t chunks = static_cast<std::size_t>(place.Columns) * static_cast<std::size_t>(place.Rows);
+      const ChunkSampler sampler(place, c.Width, c.Height, 1);
+      std::vector<float> straight(chunks, -1), lineByLine(chunks, -2), interleaved(chunks, -3);
+      sampler.Sample(picture.Light(), straight.data());
 
-    const std::size_t chromaWidth = static_cast<std::size_t>(picture.ChromaWidth());
-    std::vector<std::uint8_t> cb, cr, both;
-    for (int y = 0; y < c.Height; ++y) {
-      const auto line = static_cast<std::size_t>(y / 2) * chromaWidth;
-      cb.insert(cb.end(), picture.Cb.begin() + static_cast<long>(line),
-                picture.Cb.begin() + static_cast<long>(line + chromaWidth));
-      cr.insert(cr.end(), picture.Cr.begin() + static_cast<long>(line),
-                picture.Cr.begin() + static_cast<long>(line + chromaWidth));
+      const std::size_t chromaWidth = static_cast<std::size_t>(picture.ChromaWidth());
+      std::vector<std::uint8_t> cb, cr, both;
+      for (int y = 0; y < c.Height; ++y) {
+        const auto line = static_cast<std::size_t>(y / 2) * chromaWidth;
+        cb.insert(cb.end(), picture.Cb.begin() + static_cast<long>(line),
+                  picture.Cb.begin() + static_cast<long>(line + chromaWidth));
+        cr.insert(cr.end(), picture.Cr.begin() + static_cast<long>(line),
+                  picture.Cr.begin() + static_cast<long>(line + chromaWidth));
+      }
+      PictureLight twice = picture.Light();
+      twice.ChromaShiftY = 0;
+      twice.Planes[1] = cb.data();
+      twice.Planes[2] = cr.data();
+      sampler.Sample(twice, lineByLine.data());
+      EXPECT_EQ(straight, lineByLine);
+
+      for (std::size_t i = 0; i < picture.Cb.size(); ++i) both.insert(both.end(), {picture.Cb[i], picture.Cr[i]});
+      PictureLight turns = picture.Light();
+      turns.Planes[1] = both.data();
+      turns.Planes[2] = both.data() + 1;
+      turns.Strides[1] = turns.Strides[2] = static_cast<std::ptrdiff_t>(2 * chromaWidth);
+      turns.ChromaStep = 2;
+      sampler.Sample(turns, interleaved.data());
+      EXPECT_EQ(interleaved, lineByLine);
     }
-    PictureLight twice = picture.Light();
-    twice.ChromaShiftY = 0;
-    twice.Planes[1] = cb.data();
-    twice.Planes[2] = cr.data();
-    sampler.Sample(twice, lineByLine.data());
-    EXPECT_EQ(straight, lineByLine);
-
-    for (std::size_t i = 0; i < picture.Cb.size(); ++i) both.insert(both.end(), {picture.Cb[i], picture.Cr[i]});
-    PictureLight turns = picture.Light();
-    turns.Planes[1] = both.data();
-    turns.Planes[2] = both.data() + 1;
-    turns.Strides[1] = turns.Strides[2] = static_cast<std::ptrdiff_t>(2 * chromaWidth);
-    turns.ChromaStep = 2;
-    sampler.Sample(turns, interleaved.data());
-    EXPECT_EQ(interleaved, lineByLine);
   }
 }
 
