@@ -95,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (level > 15) std::abort();
           }
         },
-        warnings, [&](const std::string& input) { return std::make_unique<PictureDecoder>(input, file, MostPixels); });
+        warnings,
+        [&](const std::string& input, ThreadUse) { return std::make_unique<PictureDecoder>(input, file, MostPixels); },
+        ThreadUse::Soonest);
   } catch (const CommandFailure& failure) {
     if (failure.Subject != InputName) std::abort();  // a failure names the input it is about
   }

@@ -127,7 +127,7 @@ int RunImport(const SubcommandLine& line, CommandStreams& streams) {
         movie.Write(levels.data());
         if (pictures) pictures->Write(levels.data());
       },
-      warnings, FileOpener(settings));
+      warnings, FileOpener(settings), ThreadUse::Soonest);
   progress.Finish();
   if (!settings.Quiet) {
     for (const std::string& warning : warnings) WriteMessage(streams, "chunkmovie: warning: " + warning);

@@ -18,14 +18,15 @@ constexpr char TooManyFrames[] =
 // Frames of one picture, worked out once however many frames show it.
 class FrameMaker {
  public:
-  FrameMaker(FrameSize size, FitMode fit) : size_(size), fit_(fit) {}
+  FrameMaker(FrameSize size, FitMode fit, double rate, ThreadUse threads)
+      : size_(size), fit_(fit), rate_(rate), threads_(threads) {}
 
   ImportFrame Make(PictureDecoder& decoder, const PictureDecoder::Picture& picture, const PictureShape& shape) {
     if (!sampler_ || shape.Width != shape_.Width || shape.Height != shape_.Height ||
         shape.PixelAspect != shape_.PixelAspect) {
       shape_ = shape;
       place_ = PlacePicture(shape, size_.Columns, size_.Rows, fit_);
-      sampler_ = std::make_unique<ChunkSampler>(place_, shape.Width, shape.Height);
+      sampler_ = std::make_unique<ChunkSampler>(place_, shape.Width, shape.Height, SamplerParts(shape));
       means_.resize(static_cast<std::size_t>(place_.Columns) * static_cast<std::size_t>(place_.Rows));
     }
     const PictureLight light = decoder.Light(picture);
@@ -34,8 +35,16 @@ class FrameMaker {
   }
 
  private:
+  // One part (the calling thread alone) where it keeps pace; 0: as many as suit the picture.
+  int SamplerParts(const PictureShape& shape) const {
+    const double pixelsASecond = static_cast<double>(shape.Width) * shape.Height * rate_;
+    return threads_ == ThreadUse::Live && pixelsASecond <= OneThreadPixelsASecond ? 1 : 0;
+  }
+
   FrameSize size_;
   FitMode fit_;
+  double rate_;  // frames a second, each sampled at most once
+  ThreadUse threads_;
   PictureShape shape_;
   Placement place_;
   std::unique_ptr<ChunkSampler> sampler_;
@@ -208,14 +217,14 @@ void RefuseTooManyFrames(const std::string& input, std::uint64_t expected, const
 
 std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize size, FitMode fit,
                            const FrameTiming& timing, ProgressBar& progress, const FrameSink& sink,
-                           std::vector<std::string>& warnings, const DecoderOpener& open) {
+                           std::vector<std::string>& warnings, const DecoderOpener& open, ThreadUse threads) {
   // Every input is looked at first, so a bad one is named before any work;
   // the first stays open for the work.
   std::optional<std::uint64_t> expected = 0;
   std::unique_ptr<PictureDecoder> first;
   bool anyStill = false;
   for (const std::string& input : inputs) {
-    std::unique_ptr<PictureDecoder> decoder = open(input);
+    std::unique_ptr<PictureDecoder> decoder = open(input, threads);
     if (IsStandingStill(*decoder) && timing.Start > 0) {
       throw CommandFailure(input, "a still picture has no time for --start to go into (--hold sets how long it shows)");
     }
@@ -232,10 +241,10 @@ std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize siz
     warnings.push_back("--hold: no input is a still picture (a numbered sequence gives one frame a picture)");
   }
 
-  FrameMaker maker(size, fit);
+  FrameMaker maker(size, fit, timing.Rate, threads);
   FrameCounter counter(timing, progress, sink);
   for (const std::string& input : inputs) {
-    const std::unique_ptr<PictureDecoder> decoder = first ? std::move(first) : open(input);
+    const std::unique_ptr<PictureDecoder> decoder = first ? std::move(first) : open(input, threads);
     const std::size_t warned = warnings.size();
     counter.BeginInput();
     std::uint64_t damaged = 0;

@@ -42,15 +42,15 @@ using FrameSink = std::function<void(const ImportFrame& frame)>;
 // The highest rate: far beyond any use, and small enough for every sum and product it enters.
 inline constexpr double MostFrameRate = 1e6;
 
-// Opens an input for reading: the file of that name, or bytes in memory named so.
-using DecoderOpener = std::function<std::unique_ptr<PictureDecoder>(const std::string& input)>;
+// Opens an input for reading: the file of that name, or bytes in memory named so, its video decoded on threads as said.
+using DecoderOpener = std::function<std::unique_ptr<PictureDecoder>(const std::string& input, ThreadUse threads)>;
 
 // Runs every input through the sink; returns the number of frames. Throws
 // CommandFailure for an input that cannot be read, a still picture given a
 // --start or a movie of too many frames; adds to warnings, each starting
 // with the input's name or the option, what a user should know of an input
 // that was read (a video that ends early) or of an option that found no
-// input to act on.
+// input to act on. The frames are the same whatever the threads.
 std::uint64_t ImportFrames(const std::vector<std::string>& inputs, FrameSize size, FitMode fit,
                            const FrameTiming& timing, ProgressBar& progress, const FrameSink& sink,
-                           std::vector<std::string>& warnings, const DecoderOpener& open);
+                           std::vector<std::string>& warnings, const DecoderOpener& open, ThreadUse threads);

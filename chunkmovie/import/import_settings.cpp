@@ -52,8 +52,9 @@ void ReadFrameOptions(const ParsedOptions& options, ImportSettings& settings) {
 }
 
 DecoderOpener FileOpener(const ImportSettings& settings) {
-  return
-      [most = settings.MostPixels](const std::string& input) { return std::make_unique<PictureDecoder>(input, most); };
+  return [most = settings.MostPixels](const std::string& input, ThreadUse threads) {
+    return std::make_unique<PictureDecoder>(input, most, threads);
+  };
 }
 
 std::vector<std::string> FrameOptionArguments(const ImportSettings& settings) {
@@ -100,7 +101,7 @@ void FindMovieRange(const ImportSettings& settings, CommandStreams& streams, Lev
         darkest = std::min(darkest, *low);
         brightest = std::max(brightest, *high);
       },
-      warnings, FileOpener(settings));
+      warnings, FileOpener(settings), ThreadUse::Soonest);
   if (brightest > darkest) {
     curve.Black = darkest;
     curve.White = brightest;

@@ -182,7 +182,7 @@ struct PictureDecoder::Libraries {
   }
 };
 
-PictureDecoder::PictureDecoder(const std::string& name, std::uint64_t mostPixels)
+PictureDecoder::PictureDecoder(const std::string& name, std::uint64_t mostPixels, ThreadUse threads)
     : name_(name), av_(std::make_unique<Libraries>()), pixels_(name) {
   if (name.empty()) throw CommandFailure(name, "empty file name");
   // Files only: a playlist or a name like "http://..." reaches no network and nothing but files.
@@ -196,7 +196,7 @@ PictureDecoder::PictureDecoder(const std::string& name, std::uint64_t mostPixels
     FFmpeg().av_dict_set(&settings, "start_number_range", "100000", 0);
     sequence_ = true;
   }
-  Open(settings, false, mostPixels);
+  Open(settings, threads, false, mostPixels);
 }
 
 PictureDecoder::PictureDecoder(const std::string& name, std::span<const std::uint8_t> bytes, std::uint64_t mostPixels)
@@ -206,11 +206,11 @@ PictureDecoder::PictureDecoder(const std::string& name, std::span<const std::uin
   av_->Format->pb = memory_->Io;  // no file is opened: a playlist's names lead nowhere
   AVDictionary* settings = nullptr;
   FFmpeg().av_dict_set(&settings, "protocol_whitelist", "", 0);
-  Open(settings, true, mostPixels);
+  Open(settings, ThreadUse::Soonest, true, mostPixels);
 }
 
 // Takes `settings` (freed here) for opening the input.
-void PictureDecoder::Open(AVDictionary*& settings, bool oneThread, std::uint64_t mostPixels) {
+void PictureDecoder::Open(AVDictionary*& settings, ThreadUse threads, bool oneThread, std::uint64_t mostPixels) {
   const std::string& name = name_;
   FFmpeg().av_log_set_level(AV_LOG_QUIET);
   FFmpeg().av_log_set_callback(CatchRefusedSize);
@@ -244,12 +244,6 @@ void PictureDecoder::Open(AVDictionary*& settings, bool oneThread, std::uint64_t
   if (av_->Codec == nullptr) throw std::bad_alloc();
   FFmpeg().avcodec_parameters_to_context(av_->Codec, av_->Stream->codecpar);
   still_ = IsPictureDemuxer(*av_->Format->iformat) || (av_->Stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
-  av_->Codec->thread_count = oneThread ? 1 : 0;  // 0: as many as the machine has
-  // A still picture's threads share its one picture by slices. (Frame
-  // threads gain nothing there, and FFmpeg 5.1 ends a frame-threaded stream
-  // whose last picture could not be allocated as if it held none, where
-  // one thread tells that memory ran out.)
-  av_->Codec->thread_type = still_ ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
   // A picture's size is checked before it is decoded: a small file can hold
   // a picture of gigabytes. Where the demuxer did not learn the size, as the
   // size of a picture too large for it to decode, the refusal told it.
@@ -266,6 +260,9 @@ void PictureDecoder::Open(AVDictionary*& settings, bool oneThread, std::uint64_t
   av_->Codec->max_pixels = std::min<std::int64_t>(mostDecoded << (2 * reduction), INT_MAX);
   refusedWidth = refusedHeight = 0;
   mostPixels_ = mostPixels;
+  const int threadType = ThreadTypeFor(threads, AV_CEIL_RSHIFT(width, reduction), AV_CEIL_RSHIFT(height, reduction));
+  av_->Codec->thread_count = oneThread || threadType == 0 ? 1 : 0;  // 0: as many as the machine has
+  av_->Codec->thread_type = threadType;
   if (FFmpeg().avcodec_open2(av_->Codec, codec, nullptr) < 0) {
     throw CommandFailure(name, std::string("cannot decode its pictures (") + codec->name + ")");
   }
@@ -275,6 +272,22 @@ void PictureDecoder::Open(AVDictionary*& settings, bool oneThread, std::uint64_t
 }
 
 PictureDecoder::~PictureDecoder() = default;
+
+// FFmpeg's thread types for the decoding, none for one thread.
+int PictureDecoder::ThreadTypeFor(ThreadUse threads, int width, int height) const {
+  // A still picture's threads share its one picture by slices. (Frame
+  // threads gain nothing there, and FFmpeg 5.1 ends a frame-threaded stream
+  // whose last picture could not be allocated as if it held none, where
+  // one thread tells that memory ran out.)
+  if (still_) return FF_THREAD_SLICE;
+  if (threads == ThreadUse::Live) {
+    const AVRational rate =
+        av_->Stream->avg_frame_rate.num > 0 ? av_->Stream->avg_frame_rate : av_->Stream->r_frame_rate;
+    const double pixelsASecond = static_cast<double>(width) * height * (rate.den > 0 ? av_q2d(rate) : 0);
+    if (pixelsASecond > 0 && pixelsASecond <= OneThreadPixelsASecond) return 0;
+  }
+  return FF_THREAD_FRAME | FF_THREAD_SLICE;
+}
 
 // A later picture larger than the first (a video's size may change).
 void PictureDecoder::RefuseTooManyPixels() const {

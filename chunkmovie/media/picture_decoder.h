@@ -25,13 +25,32 @@ struct AVDictionary;
 // decompression bomb more often than a photo.
 inline constexpr std::uint64_t DefaultMostPixels = 64'000'000;
 
+// How the work of making frames is shared among threads.
+enum class ThreadUse {
+  // As many threads as make the frames come sooner (import's): the
+  // decoder's frame and slice threads, the sampler's parts.
+  Soonest,
+  // One thread for each step that keeps pace on one (a player's): frame
+  // threads cost a third more processor time, the slice threads of a video
+  // in tiles or wavefronts half as much again, and parts wake threads for
+  // every frame. Beyond that pace, as for Soonest.
+  Live,
+};
+
+// The pixels a second one thread keeps pace with, decoding a video or
+// sampling its pictures: on this machine one thread decodes 1080p60 H.264
+// in a quarter of a core, HEVC and VP9 in half of one, and samples it in a
+// third of one.
+inline constexpr double OneThreadPixelsASecond = 1920.0 * 1080 * 60;
+
 class PictureDecoder {
  public:
   // Opens the file and its video stream; throws CommandFailure naming it,
   // also for pictures of more than mostPixels pixels (as they are decoded:
   // a large JPEG is decoded at a half, a quarter or an eighth of its size
   // where that still leaves 2048 pixels across or down).
-  explicit PictureDecoder(const std::string& name, std::uint64_t mostPixels = DefaultMostPixels);
+  explicit PictureDecoder(const std::string& name, std::uint64_t mostPixels = DefaultMostPixels,
+                          ThreadUse threads = ThreadUse::Soonest);
   // The same for the bytes of a file in memory, named `name` in messages,
   // decoded on one thread: a fuzzer's input. The bytes must outlive the decoder.
   PictureDecoder(const std::string& name, std::span<const std::uint8_t> bytes, std::uint64_t mostPixels);
@@ -85,7 +104,8 @@ class PictureDecoder {
  private:
   struct Libraries;  // FFmpeg's state
   struct MemoryFile;
-  void Open(AVDictionary*& settings, bool oneThread, std::uint64_t mostPixels);
+  void Open(AVDictionary*& settings, ThreadUse threads, bool oneThread, std::uint64_t mostPixels);
+  int ThreadTypeFor(ThreadUse threads, int width, int height) const;
   [[noreturn]] void OutOfMemory() const;
   void RefuseTooManyPixels() const;
   bool ReceivePicture(Picture& picture);

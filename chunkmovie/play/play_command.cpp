@@ -327,7 +327,7 @@ class Playback {
                 throw JumpTo{std::min<std::uint64_t>(static_cast<std::uint64_t>(target), lastFrame.value_or(target))};
               }
             },
-            warnings_, FileOpener(import));
+            warnings_, FileOpener(import), ThreadUse::Live);
       } catch (const JumpTo& jump) {
         freshLook = !jump.SameLook;
         position = jump.Frame;
