@@ -81,6 +81,7 @@ void FramePacker::StartWorkers(unsigned count) {
   for (FrameBuffer& buffer : workerFrames_) {
     buffer.Bytes = std::make_unique_for_overwrite<std::uint8_t[]>((batchFrames_ + 1) * frameBytes_);
   }
+  workers_.reserve(count);  // no allocation once a thread runs
   for (unsigned worker = 0; worker < count; ++worker) {
     try {
       workers_.push_back(StartWorker([this, worker] { WorkerLoop(workerFrames_[worker]); }));
