@@ -83,7 +83,9 @@ TEST(FramePacker, BatchesOfAnySizeGiveTheRecordsOfThePlainCoder) {
       {31, 9, {3, 4 * Chunks(31, 9)}, {3, 4}},
       {80, 50, {3, 7 * Chunks(80, 50)}, {3, 7}},
       {80, 50, {1, 3 * Chunks(80, 50)}, {1, 3}},
-      {255, 255, {0, 3 * Chunks(255, 255)}, {0, 3}},       // no worker: all packed by the caller
+      {80, 50, {2, Chunks(80, 50), 0, 12 * Chunks(80, 50)}, {2, 1}},  // twelve slots, woken three batches at a time
+      {80, 50, {3, Chunks(80, 50), 0, 40 * Chunks(80, 50)}, {3, 1}},  // more slots than batches
+      {255, 255, {0, 3 * Chunks(255, 255)}, {0, 3}},                  // no worker: all packed by the caller
       {255, 255, {4, 10 * Chunks(255, 255) + 1}, {0, 4}},  // under two batches: no worker, batches of 256 KiB
   };
   for (const Case& c : cases) {
