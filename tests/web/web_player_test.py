@@ -11,7 +11,9 @@ loops, speed, the start time and the poster land where they say; the
 controls and real key presses work; and the page `chunkmovie export` writes
 opens from a file, plays at once and shows the viewer's screens, and plays
 its sound track in step: with the movie, paused with it, sought with it, at
-its speed and again with every pass.
+its speed and again with every pass. Last, the GIF `chunkmovie export` writes
+shows the viewer's screens for the viewer's times in the browser's own
+decoder, frame by frame.
 
 Ends with 77 (skipped) and the reason when the browser is not installed.
 """
@@ -22,6 +24,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import types
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -47,6 +50,40 @@ window.screenBits = (player) => {
     if (r === 255) bits[i >> 3] |= 0x80 >> (i & 7);
   }
   return [btoa(String.fromCharCode.apply(null, bits)), impure];
+};
+
+// Every frame of a GIF as the browser's decoder composes it, each read as
+// screenBits reads a canvas, at `scale` output pixels a screen pixel each way
+// (a pixel unlike the first of its block counts as impure), with its
+// duration in microseconds.
+window.gifScreens = async (url, scale) => {
+  const [width, height] = [320 * scale, 200 * scale];
+  const decoder = new ImageDecoder({data: await (await fetch(url)).arrayBuffer(), type: "image/gif"});
+  await decoder.tracks.ready;
+  const canvas = new OffscreenCanvas(width, height);
+  const context = canvas.getContext("2d", {willReadFrequently: true});
+  const frames = [];
+  for (let frame = 0; frame < decoder.tracks.selectedTrack.frameCount; frame++) {
+    const {image} = await decoder.decode({frameIndex: frame});
+    context.clearRect(0, 0, width, height);
+    context.drawImage(image, 0, 0);
+    const duration = image.duration;
+    image.close();
+    const data = context.getImageData(0, 0, width, height).data;
+    const bits = new Uint8Array(8000);
+    let impure = 0;
+    for (let y = 0; y < height; y++) {
+      for (let x = 0; x < width; x++) {
+        const at = 4 * (y * width + x), first = 4 * ((y - y % scale) * width + x - x % scale);
+        const [r, g, b, a] = [data[at], data[at + 1], data[at + 2], data[at + 3]];
+        if (a !== 255 || r !== g || g !== b || (r !== 0 && r !== 255) || r !== data[first]) impure++;
+        const i = (y / scale | 0) * 320 + (x / scale | 0);
+        if (at === first && r === 255) bits[i >> 3] |= 0x80 >> (i & 7);
+      }
+    }
+    frames.push([btoa(String.fromCharCode.apply(null, bits)), impure, duration]);
+  }
+  return frames;
 };
 """
 
@@ -404,6 +441,29 @@ class WebPlayer(unittest.TestCase):
         self.evaluate("el.pause()")
         self.browser.navigate(self.page)
         self.browser.evaluate("(() => {" + HELPERS + "})()")
+
+    # The GIF of the benchmarks' drifting chunks, at three pixels a screen
+    # pixel: its frames' codes fill the coder's table of strings, which is
+    # then kept as it is, and their unchanged pixels are partly transparent.
+    def test_exported_gif_shows_the_viewers_screens_for_their_times(self):
+        if not os.access(os.path.join(BIN, "chunkmovie"), os.X_OK):
+            self.skipTest("chunkmovie is not built here (it needs FFmpeg's libraries)")
+        if not os.access(os.path.join(BIN, "make_movie"), os.X_OK):
+            self.skipTest("the benchmarks' make_movie is not built here")
+        if not self.evaluate("typeof ImageDecoder === 'function'"):
+            self.skipTest("this browser has no ImageDecoder to read a GIF's frames with")
+        movie, gif = os.path.join(self.folder, "drift.cmv"), os.path.join(self.folder, "drift.gif")
+        run(os.path.join(BIN, "make_movie"), movie, "40", "80", "50")
+        run(os.path.join(BIN, "chunkmovie"), "export", movie, "--delay", "2", "--scale", "3", "-q", "-o", gif)
+        # The 41st screen is the next pass's first: the end of the 40th.
+        expected, starts = played_screens(self.folder, types.SimpleNamespace(cmv=movie), 41, ["/D2"])
+        frames = self.evaluate(f"gifScreens({json.dumps('file://' + gif)}, 3)")
+        self.assertEqual(len(frames), 40)
+        hundredth = [round(start * 100 / RATE) for start in starts]
+        for index, (bits, impure, duration) in enumerate(frames):
+            problem = differing(expected[index], (bits, impure))
+            self.assertIsNone(problem, f"frame {index}: {problem}")
+            self.assertEqual(duration, 10000 * (hundredth[index + 1] - hundredth[index]), f"frame {index}")
 
 
 if __name__ == "__main__":
