@@ -186,18 +186,19 @@ void ChunkSampler::Sample(const PictureLight& picture, float* means) const {
   });
 }
 
-// The sums of each column of chunks over two lines that share their chroma,
-// at half their width (4:2:0), straight from their Y'CbCr: each pixel's
-// light is made where it is summed, with no line of lights in between. The
-// lights are YCbCrPixels' and each column's sum adds them in the same order
-// as summing a line of them, so every sum is the same to the bit. Two
-// columns are summed side by side, so that one's additions need not wait
-// for the other's.
-template <int Step>
-void ChunkSampler::SumHalfChromaPair(const PictureLight& picture, int y, float* sums, float* nextSums) const {
+// The sums of each column of chunks over one line, or two that share their
+// chroma, whose chroma is 1/2^Shift of their width, straight from their
+// Y'CbCr: each pixel's light is made where it is summed, with no line of
+// lights in between. The lights are YCbCrPixels' and each column's sum adds
+// them in the same order as summing a line of them, so every sum is the same
+// to the bit. Two columns are summed side by side, so that one's additions
+// need not wait for the other's.
+template <int Shift, int Step, int Lines>
+void ChunkSampler::SumStraight(const PictureLight& picture, int y, float* sums, float* nextSums) const {
+  constexpr int Shared = 1 << Shift;  // pixels a chroma sample
   const YCbCrTable& table = *picture.FromYCbCr;
   const std::uint8_t* __restrict firstLuma = picture.Planes[0] + y * picture.Strides[0];
-  const std::uint8_t* __restrict secondLuma = firstLuma + picture.Strides[0];
+  const std::uint8_t* __restrict secondLuma = firstLuma + (Lines == 2 ? picture.Strides[0] : 0);
   const int chromaY = y >> picture.ChromaShiftY;
   const std::uint8_t* __restrict cb = picture.Planes[1] + chromaY * picture.Strides[1];
   const std::uint8_t* __restrict cr = picture.Planes[2] + chromaY * picture.Strides[2];
@@ -208,9 +209,9 @@ void ChunkSampler::SumHalfChromaPair(const PictureLight& picture, int y, float* 
     const float* Weight;
     float First = 0, Second = 0;
   };
-  // The next Pixels pixels of a walk (one or two), which share one chroma sample.
+  // The next Pixels pixels of a walk, which share one chroma sample.
   const auto step = [&]<int Pixels>(Walk& walk) {
-    const int chroma = walk.X >> 1;
+    const int chroma = walk.X >> Shift;
     const std::uint64_t fromCr = table.FromCr[cr[chroma * Step]];
     const std::uint64_t fromCb = table.FromCb[cb[chroma * Step]];
     const float* red = lightAt + static_cast<std::int32_t>(fromCr);
@@ -218,59 +219,76 @@ void ChunkSampler::SumHalfChromaPair(const PictureLight& picture, int y, float* 
     const float* green = lightAt + (static_cast<std::int32_t>(fromCr >> 32) + static_cast<std::int32_t>(fromCb >> 32));
     for (int k = 0; k < Pixels; ++k) {
       const std::size_t above = std::size_t{firstLuma[walk.X + k]} * YCbCrTable::StepsPerValue;
-      const std::size_t below = std::size_t{secondLuma[walk.X + k]} * YCbCrTable::StepsPerValue;
       walk.First += walk.Weight[k] * Luminance(red[above], green[above], blue[above]);
-      walk.Second += walk.Weight[k] * Luminance(red[below], green[below], blue[below]);
+      if constexpr (Lines == 2) {
+        const std::size_t below = std::size_t{secondLuma[walk.X + k]} * YCbCrTable::StepsPerValue;
+        walk.Second += walk.Weight[k] * Luminance(red[below], green[below], blue[below]);
+      }
     }
     walk.X += Pixels;
     walk.Weight += Pixels;
   };
   const auto one = [&](Walk& walk) { step.template operator()<1>(walk); };
-  const auto two = [&](Walk& walk) { step.template operator()<2>(walk); };
-  // A column's pixels: one alone where it starts on the second of a chroma
-  // sample's two, then pairs, then one alone where one is left.
+  const auto whole = [&](Walk& walk) { step.template operator()<Shared>(walk); };
+  // A column's pixels: those before the first whole chroma sample's, the
+  // whole samples' pixels, and those of the last sample it takes only part of.
   struct Plan {
-    bool Lead;
-    int Pairs;
-    bool Last;
+    int Lead, Wholes, Rest;
   };
   const auto plan = [&](const Tap& tap) {
-    const int lead = tap.First & 1;
-    return Plan{lead == 1, (tap.Count - lead) / 2, (tap.Count - lead) % 2 == 1};
+    const int lead = std::min((Shared - tap.First % Shared) % Shared, tap.Count);
+    return Plan{lead, (tap.Count - lead) / Shared, (tap.Count - lead) % Shared};
   };
   const auto walkOf = [&](const Tap& tap) { return Walk{tap.First, weights_.data() + tap.Weights}; };
+  const auto ones = [&](Walk& walk, int count) {
+    for (int pixel = 0; pixel < count; ++pixel) one(walk);
+  };
+  const auto keep = [&](std::size_t column, const Walk& walk) {
+    sums[column] = walk.First;
+    if constexpr (Lines == 2) nextSums[column] = walk.Second;
+  };
   std::size_t column = 0;
   for (; column + 1 < columns_.size(); column += 2) {
-    const Tap& leftTap = columns_[column];
-    const Tap& rightTap = columns_[column + 1];
-    Walk left = walkOf(leftTap), right = walkOf(rightTap);
-    const Plan leftPlan = plan(leftTap), rightPlan = plan(rightTap);
-    if (leftPlan.Lead) one(left);
-    if (rightPlan.Lead) one(right);
-    const int both = std::min(leftPlan.Pairs, rightPlan.Pairs);
-    for (int pair = 0; pair < both; ++pair) {
-      two(left);
-      two(right);
+    Walk left = walkOf(columns_[column]), right = walkOf(columns_[column + 1]);
+    const Plan leftPlan = plan(columns_[column]), rightPlan = plan(columns_[column + 1]);
+    ones(left, leftPlan.Lead);
+    ones(right, rightPlan.Lead);
+    const int both = std::min(leftPlan.Wholes, rightPlan.Wholes);
+    for (int sample = 0; sample < both; ++sample) {
+      whole(left);
+      whole(right);
     }
-    for (int pair = both; pair < leftPlan.Pairs; ++pair) two(left);
-    for (int pair = both; pair < rightPlan.Pairs; ++pair) two(right);
-    if (leftPlan.Last) one(left);
-    if (rightPlan.Last) one(right);
-    sums[column] = left.First;
-    nextSums[column] = left.Second;
-    sums[column + 1] = right.First;
-    nextSums[column + 1] = right.Second;
+    for (int sample = both; sample < leftPlan.Wholes; ++sample) whole(left);
+    for (int sample = both; sample < rightPlan.Wholes; ++sample) whole(right);
+    ones(left, leftPlan.Rest);
+    ones(right, rightPlan.Rest);
+    keep(column, left);
+    keep(column + 1, right);
   }
   if (column < columns_.size()) {
-    const Tap& tap = columns_[column];
-    Walk walk = walkOf(tap);
-    const Plan only = plan(tap);
-    if (only.Lead) one(walk);
-    for (int pair = 0; pair < only.Pairs; ++pair) two(walk);
-    if (only.Last) one(walk);
-    sums[column] = walk.First;
-    nextSums[column] = walk.Second;
+    Walk walk = walkOf(columns_[column]);
+    const Plan only = plan(columns_[column]);
+    ones(walk, only.Lead);
+    for (int sample = 0; sample < only.Wholes; ++sample) whole(walk);
+    ones(walk, only.Rest);
+    keep(column, walk);
   }
+}
+
+bool ChunkSampler::SummedStraight(const PictureLight& picture, int y, bool two, float* sums, float* nextSums) const {
+  if (picture.Kind != PictureLight::Layout::YCbCr || picture.ChromaShiftX > 1) return false;
+  const auto lines = [&]<int Shift, int Step>() {
+    if (two) return SumStraight<Shift, Step, 2>(picture, y, sums, nextSums);
+    return SumStraight<Shift, Step, 1>(picture, y, sums, nextSums);
+  };
+  if (picture.ChromaShiftX == 0) {
+    lines.template operator()<0, 1>();
+  } else if (picture.ChromaStep == 2) {
+    lines.template operator()<1, 2>();
+  } else {
+    lines.template operator()<1, 1>();
+  }
+  return true;
 }
 
 void ChunkSampler::SampleRows(const PictureLight& picture, std::size_t firstRow, std::size_t endRow, Scratch& scratch,
@@ -307,13 +325,7 @@ void ChunkSampler::SampleRows(const PictureLight& picture, std::size_t firstRow,
         nextSummed = -1;
       } else if (y != summed) {
         const bool two = y < lastLine && SharesChromaWithNext(picture, y);
-        if (two && picture.ChromaShiftX == 1) {
-          if (picture.ChromaStep == 2) {
-            SumHalfChromaPair<2>(picture, y, scratch.Sums.data(), scratch.NextSums.data());
-          } else {
-            SumHalfChromaPair<1>(picture, y, scratch.Sums.data(), scratch.NextSums.data());
-          }
-        } else {
+        if (!SummedStraight(picture, y, two, scratch.Sums.data(), scratch.NextSums.data())) {
           LinearLine(picture, y, firstColumn, endColumn, scratch.Line.data(), two ? scratch.NextLine.data() : nullptr);
           sum(scratch.Line, scratch.Sums);
           if (two) sum(scratch.NextLine, scratch.NextSums);

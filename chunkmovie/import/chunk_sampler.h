@@ -63,9 +63,11 @@ class ChunkSampler {
     int Count;            // pixels
     std::size_t Weights;  // where their weights start
   };
-  // The sums of two lines that share chroma at half their width, made straight from their Y'CbCr.
-  template <int Step>
-  void SumHalfChromaPair(const PictureLight& picture, int y, float* sums, float* nextSums) const;
+  // The sums of line y (and of the next, when two), made straight from its
+  // Y'CbCr where its chroma is at its full or half width; false for any other picture.
+  bool SummedStraight(const PictureLight& picture, int y, bool two, float* sums, float* nextSums) const;
+  template <int Shift, int Step, int Lines>
+  void SumStraight(const PictureLight& picture, int y, float* sums, float* nextSums) const;
   static void AddTaps(double start, double length, int cells, int pixels, std::vector<Tap>& taps,
                       std::vector<float>& weights);
   std::vector<Tap> columns_, rows_;

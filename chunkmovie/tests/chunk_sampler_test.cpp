@@ -167,6 +167,76 @@ TEST(ChunkSampler, LinesSummedStraightFromTheirYCbCrGiveTheMeansOfTheirLights) {
   }
 }
 
+// Pixels whose chroma changes only every fourth pixel and line are the same
+// picture however finely their chroma is held: 4:1:0 and 4:1:1, whose lines
+// are lit one by one and then summed, give the means every layout summed
+// straight from its Y'CbCr gives (4:4:4, 4:4:0, 4:2:2, 4:2:0, Cb and Cr taking
+// turns), to the bit: with odd sizes, columns that start anywhere inside a
+// chroma sample, a last column or row of chunks that ends inside one, and
+// either range.
+TEST(ChunkSampler, EveryChromaLayoutOfThePicturesPixelsGivesTheSameMeans) {
+  const struct {
+    int Width, Height;
+    FitMode Fit;
+    int Columns, Rows;
+  } cases[] = {
+      {640, 360, FitMode::Fit, 80, 50},    {203, 117, FitMode::Fill, 80, 50}, {1921, 1081, FitMode::Fit, 77, 41},
+      {7, 5, FitMode::Stretch, 80, 50},    {33, 301, FitMode::Fill, 13, 255}, {1, 1, FitMode::Fit, 3, 2},
+      {999, 10, FitMode::Stretch, 255, 3},
+  };
+  for (const auto& c : cases) {
+    for (const bool limited : {true, false}) {
+      SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + (limited ? " limited" : " full"));
+      const YCbCrTable table = MakeYCbCrTable(0.2126, 0.0722, limited);
+      std::mt19937 random(static_cast<std::uint32_t>(c.Width * 7 + c.Height));
+      std::vector<std::uint8_t> luma(static_cast<std::size_t>(c.Width * c.Height));
+      for (std::uint8_t& value : luma) value = static_cast<std::uint8_t>(random());
+      const int coarseWidth = (c.Width + 3) / 4, coarseHeight = (c.Height + 3) / 4;
+      std::vector<std::uint8_t> coarseCb(static_cast<std::size_t>(coarseWidth * coarseHeight)), coarseCr(coarseCb);
+      for (std::uint8_t& value : coarseCb) value = static_cast<std::uint8_t>(random());
+      for (std::uint8_t& value : coarseCr) value = static_cast<std::uint8_t>(random());
+      const Placement place = PlacePicture({c.Width, c.Height, 1}, c.Columns, c.Rows, c.Fit);
+      const ChunkSampler sampler(place, c.Width, c.Height, 1);
+      // The picture with its chroma at 1/2^shiftX of its width and 1/2^shiftY of its height.
+      const auto means = [&](int shiftX, int shiftY, bool interleaved) {
+        const int width = (c.Width + (1 << shiftX) - 1) >> shiftX, height = (c.Height + (1 << shiftY) - 1) >> shiftY;
+        std::vector<std::uint8_t> cb, cr, both;
+        for (int y = 0; y < height; ++y) {
+          for (int x = 0; x < width; ++x) {
+            const auto coarse = static_cast<std::size_t>((y << shiftY >> 2) * coarseWidth + (x << shiftX >> 2));
+            cb.push_back(coarseCb[coarse]);
+            cr.push_back(coarseCr[coarse]);
+            both.insert(both.end(), {coarseCb[coarse], coarseCr[coarse]});
+          }
+        }
+        PictureLight picture;
+        picture.Kind = PictureLight::Layout::YCbCr;
+        picture.Planes[0] = luma.data();
+        picture.Strides[0] = c.Width;
+        picture.Planes[1] = interleaved ? both.data() : cb.data();
+        picture.Planes[2] = interleaved ? both.data() + 1 : cr.data();
+        picture.Strides[1] = picture.Strides[2] = interleaved ? 2 * width : width;
+        picture.ChromaStep = interleaved ? 2 : 1;
+        picture.Width = c.Width;
+        picture.Height = c.Height;
+        picture.FromYCbCr = &table;
+        picture.ChromaShiftX = shiftX;
+        picture.ChromaShiftY = shiftY;
+        std::vector<float> result(static_cast<std::size_t>(place.Columns) * static_cast<std::size_t>(place.Rows), -1);
+        sampler.Sample(picture, result.data());
+        return result;
+      };
+      const std::vector<float> lineByLine = means(2, 2, false);
+      EXPECT_EQ(means(2, 0, false), lineByLine) << "4:1:1";
+      EXPECT_EQ(means(0, 0, false), lineByLine) << "4:4:4";
+      EXPECT_EQ(means(0, 1, false), lineByLine) << "4:4:0";
+      EXPECT_EQ(means(1, 0, false), lineByLine) << "4:2:2";
+      EXPECT_EQ(means(1, 1, false), lineByLine) << "4:2:0";
+      EXPECT_EQ(means(1, 1, true), lineByLine) << "4:2:0, Cb and Cr taking turns";
+    }
+  }
+}
+
 TEST(ChunkSampler, PartOfALineIsLitAsTheWholeLineHasIt) {
   // A cut picture's columns start and end anywhere, also inside a pair of pixels that share their chroma;
   // Two lines that share their chroma, made together, are lit as each alone.
