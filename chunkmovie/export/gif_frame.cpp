@@ -44,22 +44,23 @@ struct ColourTable {
 // The table for the greys of a rectangle.
 ColourTable TableFor(const std::uint8_t* picture, std::size_t width, const Rectangle& area) {
   ColourTable table;
-  std::array<bool, 256> used{};
-  bool other = false;  // a grey between black and white
-  for (int y = area.Top; y < area.Top + area.Height; ++y) {
-    const std::uint8_t* row = picture + width * static_cast<std::size_t>(y) + static_cast<std::size_t>(area.Left);
-    unsigned between = 0;
-    for (int x = 0; x < area.Width; ++x) between |= static_cast<unsigned>(static_cast<std::uint8_t>(row[x] + 1) > 1);
-    if (between == 0) continue;
-    other = true;
-    for (int x = 0; x < area.Width; ++x) used[row[x]] = true;
+  const auto row = [&](int y) {
+    return picture + width * static_cast<std::size_t>(area.Top + y) + static_cast<std::size_t>(area.Left);
+  };
+  bool between = false;  // a grey between black and white
+  for (int y = 0; y < area.Height && !between; ++y) {
+    unsigned found = 0;
+    for (int x = 0; x < area.Width; ++x) found |= static_cast<unsigned>(static_cast<std::uint8_t>(row(y)[x] + 1) > 1);
+    between = found != 0;
   }
-  if (!other) {
+  if (!between) {
     table.IndexOf[255] = 1;
     return table;
   }
-  // Black and white count wherever they were, as rows of them alone were not looked through.
-  used[0] = used[255] = true;
+  std::array<bool, 256> used{};
+  for (int y = 0; y < area.Height; ++y) {
+    for (int x = 0; x < area.Width; ++x) used[row(y)[x]] = true;
+  }
   table.Own = true;
   for (unsigned grey = 0; grey < 256; ++grey) {
     if (!used[grey]) continue;
