@@ -36,6 +36,8 @@ class ChosenBackend final : public ScreenBackend {
   void FlushKeyboard() override { active_->FlushKeyboard(); }
   KeyPress ReadKey() override { return active_->ReadKey(); }
   void LeavePicturesOutWhenBehind(std::uint64_t mostBytesPerSecond) override;
+  std::uint64_t PicturesLeftOut() const override { return active_->PicturesLeftOut(); }
+  void SleepUntil(Clock& clock, std::int64_t nanoseconds) override { active_->SleepUntil(clock, nanoseconds); }
 
   // True while the picture covers the text console (the terminal in graphics mode).
   bool CoversConsole() const { return active_ == terminal_.get() && terminal_->ShowsPicture(); }

@@ -81,7 +81,7 @@ void EmulatedVga::WaitRetrace() {
     // after the start of one returns at the start of the next.
     const std::int64_t now = clock_.NowNanoseconds();
     const std::int64_t next = (now / RetracePeriodNs + 1) * RetracePeriodNs;
-    clock_.SleepUntil(next);
+    backend_.SleepUntil(clock_, next);
   }
   ++retraceCount_;
   if (shown) PresentIfChanged();

@@ -39,6 +39,10 @@ class ScreenBackend {
   }
   // See Platform; a backend that never falls behind ignores it.
   virtual void LeavePicturesOutWhenBehind(std::uint64_t) {}
+  virtual std::uint64_t PicturesLeftOut() const { return 0; }
+  // Waits for the clock to reach the time between retraces; a backend with
+  // output still to hand over hands it over meanwhile.
+  virtual void SleepUntil(Clock& clock, std::int64_t nanoseconds) { clock.SleepUntil(nanoseconds); }
 };
 
 // The standard VGA power-on palette of mode 13h (entry 0 black).
@@ -62,6 +66,7 @@ class EmulatedVga : public Platform {
   void LeavePicturesOutWhenBehind(std::uint64_t mostBytesPerSecond) override {
     backend_.LeavePicturesOutWhenBehind(mostBytesPerSecond);
   }
+  std::uint64_t PicturesLeftOut() override { return backend_.PicturesLeftOut(); }
 
   std::uint64_t RetraceCount() const { return retraceCount_; }
   const Dac& CurrentDac() const { return dac_; }

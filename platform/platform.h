@@ -59,4 +59,6 @@ class Platform {
   // mostBytesPerSecond when that is not 0) is left out, and the newest drawn
   // once it can. By default every picture is shown, however long that takes.
   virtual void LeavePicturesOutWhenBehind(std::uint64_t mostBytesPerSecond) { (void)mostBytesPerSecond; }
+  // The pictures left out so far.
+  virtual std::uint64_t PicturesLeftOut() { return 0; }
 };

@@ -77,6 +77,10 @@ void AnswerReader::Take() {
           break;
         }
       }
+    } else if (kind == '\x1b') {  // the Escape key, then whatever follows it
+      Typed({Key::Escape});
+      ++at;
+      continue;
     } else {  // Escape followed by a key (Alt+key): typed
       Typed(TextKey(kind));
       at += 2;
@@ -116,6 +120,8 @@ void AnswerReader::Understand(std::string_view sequence) {
       answers_.SixelWidth = numbers[2];
       answers_.SixelHeight = numbers[3];
     }
+  } else if (final == 'n' && (parameters == "0" || parameters == "3")) {
+    ++statusReports_;  // "ready" or "malfunction": either way, all before the question was read
   } else if (parameters.empty() && final >= 'A' && final <= 'D') {
     constexpr Key Arrows[] = {Key::Up, Key::Down, Key::Right, Key::Left};
     Typed({Arrows[final - 'A']});

@@ -51,6 +51,12 @@ class AnswerReader {
   bool PartAnswer() const { return !pending_.empty(); }
   // Counts a begun sequence that was not completed as typed.
   void GiveUpPart();
+  // How many status reports (the answer to StatusQuestion) came since the last call.
+  int TakeStatusReports() {
+    const int reports = statusReports_;
+    statusReports_ = 0;
+    return reports;
+  }
 
  private:
   void Take();
@@ -61,6 +67,7 @@ class AnswerReader {
   bool keyTyped_ = false;
   std::deque<KeyPress> keys_;
   std::string pending_;
+  int statusReports_ = 0;
 };
 
 // Sends the questions and reads the answers until the device attributes

@@ -53,6 +53,12 @@ std::unique_ptr<TerminalPainter> MakePainter(TerminalMode mode) {
 TerminalBackend::TerminalBackend(int inputFd, int outputFd, std::optional<TerminalMode> mode)
     : input_(inputFd), output_(outputFd), askedMode_(mode) {}
 
+void TerminalBackend::LeavePicturesOutWhenBehind(std::uint64_t mostBytesPerSecond) {
+  leaveOut_ = true;
+  mostRate_ = mostBytesPerSecond;
+  if (!queue_.IsOpen()) queue_.Open(output_);
+}
+
 // Asks the terminal unless a text mode was named; a named protocol is then
 // used even if the terminal does not say it speaks it.
 void TerminalBackend::ChooseMode() {
@@ -128,13 +134,18 @@ void TerminalBackend::EnterGraphics() {
   inGraphics_ = true;
   if (!chosen_) ChooseMode();
   sized_ = false;  // the first picture lays itself out and draws everything
+  backlog_ = {};
+  sent_ = 0;
   Write(EnterScreenSequence);
 }
 
 void TerminalBackend::LeaveGraphics() {
   if (!inGraphics_) return;
   inGraphics_ = false;
-  std::string leave(painter_ != nullptr ? painter_->Farewell() : std::string_view{});
+  // What still waits is never sent: the terminal is given back at once, an
+  // unfinished picture ended first.
+  std::string leave(queue_.Drop() ? StringTerminator : std::string_view{});
+  if (painter_ != nullptr) leave += painter_->Farewell();
   leave += LeaveScreenSequence;
   Write(leave);
   if (inputIsTerminal_) ::tcsetattr(input_, TCSADRAIN, &saved_);
@@ -147,16 +158,26 @@ bool TerminalBackend::NeedsRedraw() {
   return pictureLeftOut_ || !sized_ || CurrentSize() != size_;
 }
 
-// The terminal is behind when it has no room for more (a terminal reading
-// slowly), or what it has not read yet is more than half a picture (over
-// SSH, the output queue), or when the cap allows no more bytes.
+// The terminal is behind when its answers say so, or, until it answers, when
+// it has no room for more (our queue holds anything) or its own queue holds
+// more than half a picture; and whenever the cap allows no more bytes.
 bool TerminalBackend::Behind() {
   if (!leaveOut_) return false;
-  pollfd room{output_, POLLOUT, 0};
-  if (::poll(&room, 1, 0) <= 0 || (room.revents & POLLOUT) == 0) return true;
-  int unread = 0;
-  if (::ioctl(output_, TIOCOUTQ, &unread) == 0 && unread > 0 && static_cast<std::size_t>(unread) > lastPicture_ / 2) {
-    return true;
+  if (Asks()) ReadAnswers();
+  if (queue_.IsOpen()) queue_.Hand();
+  if (backlog_.Answers()) {
+    if (backlog_.Behind(sent_)) return true;
+  } else {
+    if (queue_.IsOpen()) {
+      if (queue_.Waiting() > 0) return true;
+    } else {
+      pollfd room{output_, POLLOUT, 0};
+      if (::poll(&room, 1, 0) <= 0 || (room.revents & POLLOUT) == 0) return true;
+    }
+    int unread = 0;
+    if (::ioctl(output_, TIOCOUTQ, &unread) == 0 && unread > 0 && static_cast<std::size_t>(unread) > lastPicture_ / 2) {
+      return true;
+    }
   }
   if (mostRate_ == 0) return false;
   const auto now = std::chrono::steady_clock::now();
@@ -186,7 +207,45 @@ void TerminalBackend::Present(const std::uint8_t* videoMemory, const Dac& dac) {
   painter_->Paint(videoMemory, ColoursOf(dac), out_);
   lastPicture_ = out_.size();
   allowance_ -= static_cast<double>(out_.size());
-  Write(out_, Breaks::CutShort);
+  Send(out_);
+}
+
+// A question before the picture, on a link known to be empty, measures the
+// round trip alone; the one after it tells when the picture was read.
+void TerminalBackend::Send(std::string_view picture) {
+  if (!Asks()) {
+    Write(picture, Breaks::CutShort);
+    return;
+  }
+  if (backlog_.AllAnswered(sent_)) Ask(true);
+  if (queue_.IsOpen()) {
+    queue_.Add(picture);
+    queue_.Hand();
+  } else {
+    Write(picture, Breaks::CutShort);
+  }
+  sent_ += picture.size();
+  Ask(false);
+}
+
+void TerminalBackend::Ask(bool measuresRoundTrip) {
+  if (!backlog_.WantsQuestion()) return;
+  if (queue_.IsOpen()) {
+    queue_.Add(StatusQuestion);
+  } else {
+    Write(StatusQuestion);
+  }
+  sent_ += StatusQuestion.size();
+  backlog_.Asked(sent_, std::chrono::steady_clock::now(), measuresRoundTrip);
+}
+
+void TerminalBackend::SleepUntil(Clock& clock, std::int64_t nanoseconds) {
+  while (queue_.Waiting() > 0) {
+    const std::int64_t milliseconds = (nanoseconds - clock.NowNanoseconds()) / 1'000'000;
+    if (milliseconds <= 0) break;
+    if (!queue_.HandFor(static_cast<int>(milliseconds))) return;  // a break: taken at once
+  }
+  clock.SleepUntil(nanoseconds);
 }
 
 // A picture goes out in pieces, and a break is looked for after each (a
@@ -247,11 +306,14 @@ void TerminalBackend::ReadAnswers() {
   }
   if (ended || (answers_.Answers().Attributes && !answers_.PartAnswer())) answersAwaited_ = false;
   if (ended) inputEnded_ = true;
+  const auto now = std::chrono::steady_clock::now();
+  for (int reports = answers_.TakeStatusReports(); reports > 0; --reports) backlog_.Answered(now);
 }
 
 bool TerminalBackend::KeyAvailable() {
-  if (answersAwaited_ || answers_.PartAnswer()) ReadAnswers();
+  if (answersAwaited_ || answers_.PartAnswer() || Asks()) ReadAnswers();
   if (answers_.KeyTyped()) return true;
+  if (Asks()) return inputEnded_;  // everything that came was read
   if (answersAwaited_ || answers_.PartAnswer()) return false;
   pollfd ready{input_, POLLIN, 0};
   return ::poll(&ready, 1, 0) > 0 && (ready.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
@@ -268,4 +330,5 @@ KeyPress TerminalBackend::ReadKey() {
 void TerminalBackend::FlushKeyboard() {
   answers_.ForgetKeys();
   if (::isatty(input_)) ::tcflush(input_, TCIFLUSH);
+  backlog_.ForgetQuestions();  // their answers may have gone too
 }

@@ -10,6 +10,14 @@
 // else grey half blocks (and so too where a terminal is too small for the
 // pixels). Each picture writes only what changed since the one before. Text
 // mode puts back the saved terminal settings and the normal screen.
+//
+// A program that keeps its own clock has pictures left out while the terminal
+// is behind: the writes then never wait (what the terminal has no room for
+// waits in a queue of ours, handed over between retraces), and after each
+// picture the terminal is asked for its status, whose answer tells how far
+// behind it is (see TerminalBacklog), wherever the bytes wait on the way.
+// Until it answers, or where it never does, the terminal is behind while our
+// queue holds anything or its own holds half a picture.
 
 #include <termios.h>
 
@@ -23,7 +31,9 @@
 #include "platform/emulated_vga.h"
 #include "platform/half_block_painter.h"
 #include "platform/terminal_answers.h"
+#include "platform/terminal_backlog.h"
 #include "platform/terminal_mode.h"
+#include "platform/terminal_output.h"
 #include "platform/terminal_painter.h"
 
 class TerminalBackend final : public ScreenBackend {
@@ -42,13 +52,15 @@ class TerminalBackend final : public ScreenBackend {
   bool KeyAvailable() override;
   void FlushKeyboard() override;
   KeyPress ReadKey() override;
-  void LeavePicturesOutWhenBehind(std::uint64_t mostBytesPerSecond) override {
-    leaveOut_ = true;
-    mostRate_ = mostBytesPerSecond;
-  }
-  std::uint64_t PicturesLeftOut() const { return leftOut_; }
+  void LeavePicturesOutWhenBehind(std::uint64_t mostBytesPerSecond) override;
+  std::uint64_t PicturesLeftOut() const override { return leftOut_; }
+  void SleepUntil(Clock& clock, std::int64_t nanoseconds) override;
 
-  std::uint64_t BytesWritten() const { return bytesWritten_; }
+  // What the terminal took so far.
+  std::uint64_t BytesWritten() const { return bytesWritten_ + queue_.Handed(); }
+  // What the terminal has not read yet of what it was sent, as far as its
+  // answers tell; 0 until it answers.
+  std::uint64_t Backlog() const { return backlog_.Answers() ? backlog_.Backlog(sent_) : 0; }
   // The mode in use once graphics mode was entered.
   TerminalMode Mode() const { return mode_; }
 
@@ -61,6 +73,9 @@ class TerminalBackend final : public ScreenBackend {
   void Write(std::string_view bytes, Breaks breaks = Breaks::Wait);
   // One try, for what ends an unfinished picture after a break.
   void WriteUnfinished(std::string_view bytes);
+  // A picture, and the questions that measure how far behind the terminal is.
+  void Send(std::string_view picture);
+  void Ask(bool measuresRoundTrip);
   void ReadAnswers();
 
   int input_, output_;
@@ -90,4 +105,11 @@ class TerminalBackend final : public ScreenBackend {
   std::size_t lastPicture_ = 0;
   bool pictureLeftOut_ = false;
   std::uint64_t leftOut_ = 0;
+  // While pictures are left out: the writes that never wait, how far behind
+  // the terminal is and what was sent since graphics mode was entered,
+  // questions included. The answers come where its input is read.
+  bool Asks() const { return leaveOut_ && inputIsTerminal_; }
+  TerminalOutput queue_;
+  TerminalBacklog backlog_;
+  std::uint64_t sent_ = 0;
 };

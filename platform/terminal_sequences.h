@@ -19,6 +19,10 @@ inline constexpr std::string_view GraphicsCommand = "\x1b_G";
 // transparent background ("1").
 inline constexpr std::string_view SixelImage = "\x1bP9;1q";
 
+// The device status report: the terminal answers "\x1b[0n" once it has read
+// everything before it, in order with the rest.
+inline constexpr std::string_view StatusQuestion = "\x1b[5n";
+
 // Enters the alternate screen, hides the cursor and clears it.
 inline constexpr char EnterScreenSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 // Leaves the alternate screen with the cursor shown and the colours reset.

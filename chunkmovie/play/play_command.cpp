@@ -443,6 +443,10 @@ int Play(const SubcommandLine& line, CommandStreams& streams, Platform& platform
       WriteMessage(streams, "chunkmovie play: " + std::to_string(dropped) + " of " + std::to_string(pictureFrames) +
                                 " frames dropped to keep the video's time");
     }
+    if (const std::uint64_t leftOut = platform.PicturesLeftOut(); leftOut > 0) {
+      WriteMessage(streams,
+                   "chunkmovie play: " + std::to_string(leftOut) + " pictures left out while the terminal was behind");
+    }
   }
   if (AllPictures(settings)) {
     ImportSettings made = settings.Import;
