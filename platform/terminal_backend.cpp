@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/braille_painter.h"
 #include "platform/break_flag.h"
 #include "platform/kitty_painter.h"
 #include "platform/pixel_fit.h"
+#include "platform/sequence_breaks.h"
 #include "platform/sixel_painter.h"
 #include "platform/terminal_guard.h"
 #include "platform/terminal_sequences.h"
@@ -158,16 +160,17 @@ bool TerminalBackend::NeedsRedraw() {
   return pictureLeftOut_ || !sized_ || CurrentSize() != size_;
 }
 
-// The terminal is behind when its answers say so, or, until it answers, when
-// it has no room for more (our queue holds anything) or its own queue holds
-// more than half a picture; and whenever the cap allows no more bytes.
+// The terminal is behind when its answers say so (or while the first is
+// awaited), or, where it does not answer, when it has no room for more (our
+// queue holds anything) or its own queue holds more than half a picture; and
+// whenever the cap allows no more bytes.
 bool TerminalBackend::Behind() {
   if (!leaveOut_) return false;
   if (Asks()) ReadAnswers();
-  if (queue_.IsOpen()) queue_.Hand();
-  if (backlog_.Answers()) {
-    if (backlog_.Behind(sent_)) return true;
-  } else {
+  if (queue_.IsOpen()) queue_.Hand(MayHand());
+  const auto now = std::chrono::steady_clock::now();
+  if (backlog_.Behind(sent_, now)) return true;
+  if (!backlog_.Answers()) {
     if (queue_.IsOpen()) {
       if (queue_.Waiting() > 0) return true;
     } else {
@@ -180,7 +183,6 @@ bool TerminalBackend::Behind() {
     }
   }
   if (mostRate_ == 0) return false;
-  const auto now = std::chrono::steady_clock::now();
   const double rate = static_cast<double>(mostRate_);
   allowance_ = std::min(rate / 4, allowance_ + rate * std::chrono::duration<double>(now - allowedAt_).count());
   allowedAt_ = now;
@@ -211,21 +213,39 @@ void TerminalBackend::Present(const std::uint8_t* videoMemory, const Dac& dac) {
 }
 
 // A question before the picture, on a link known to be empty, measures the
-// round trip alone; the one after it tells when the picture was read.
+// round trip alone; the one after it tells when the picture was read, and
+// those at its breaks, every half budget, how far it came meanwhile.
 void TerminalBackend::Send(std::string_view picture) {
   if (!Asks()) {
     Write(picture, Breaks::CutShort);
     return;
   }
   if (backlog_.AllAnswered(sent_)) Ask(true);
-  if (queue_.IsOpen()) {
-    queue_.Add(picture);
-    queue_.Hand();
-  } else {
+  if (!queue_.IsOpen()) {
     Write(picture, Breaks::CutShort);
+    sent_ += picture.size();
+    Ask(false);
+    return;
   }
-  sent_ += picture.size();
+  constexpr std::uint64_t LeastQuestionSpacing = 256;
+  const auto every = static_cast<std::size_t>(std::max(LeastQuestionSpacing, backlog_.Budget() / 2));
+  std::size_t from = 0;
+  for (const std::size_t at : SequenceBreaks(picture, every)) {
+    queue_.Add(picture.substr(from, at - from));
+    sent_ += at - from;
+    Ask(false);
+    from = at;
+  }
+  queue_.Add(picture.substr(from));
+  sent_ += picture.size() - from;
   Ask(false);
+  queue_.Hand(MayHand());
+}
+
+std::size_t TerminalBackend::MayHand() const {
+  const std::uint64_t most = backlog_.MostHanded();
+  const std::uint64_t handed = sent_ - queue_.Waiting();
+  return most > handed ? static_cast<std::size_t>(std::min<std::uint64_t>(most - handed, SIZE_MAX)) : 0;
 }
 
 void TerminalBackend::Ask(bool measuresRoundTrip) {
@@ -239,11 +259,19 @@ void TerminalBackend::Ask(bool measuresRoundTrip) {
   backlog_.Asked(sent_, std::chrono::steady_clock::now(), measuresRoundTrip);
 }
 
+// Until the retrace the queue is handed over as the terminal takes it and
+// its answers allow; a break ends the wait at once, to be taken.
 void TerminalBackend::SleepUntil(Clock& clock, std::int64_t nanoseconds) {
-  while (queue_.Waiting() > 0) {
+  while (queue_.Waiting() > 0 && !inputEnded_) {
     const std::int64_t milliseconds = (nanoseconds - clock.NowNanoseconds()) / 1'000'000;
     if (milliseconds <= 0) break;
-    if (!queue_.HandFor(static_cast<int>(milliseconds))) return;  // a break: taken at once
+    if (const std::size_t may = MayHand(); may > 0) {
+      if (!queue_.HandFor(static_cast<int>(milliseconds), may)) return;
+      continue;
+    }
+    pollfd answer{input_, POLLIN, 0};
+    if (::poll(&answer, 1, static_cast<int>(milliseconds)) < 0 && errno == EINTR) return;
+    ReadAnswers();
   }
   clock.SleepUntil(nanoseconds);
 }

@@ -76,6 +76,8 @@ class TerminalBackend final : public ScreenBackend {
   // A picture, and the questions that measure how far behind the terminal is.
   void Send(std::string_view picture);
   void Ask(bool measuresRoundTrip);
+  // What of the queue the terminal's answers allow to be handed over now.
+  std::size_t MayHand() const;
   void ReadAnswers();
 
   int input_, output_;

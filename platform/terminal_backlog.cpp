@@ -1,6 +1,9 @@
 #include "platform/terminal_backlog.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "platform/terminal_answers.h"
 
 namespace {
 
@@ -13,16 +16,27 @@ constexpr std::chrono::nanoseconds QueueTime = 50ms;
 constexpr std::chrono::nanoseconds RateWindow = 500ms;
 // The least budget, for the start and a link measured only at what little was
 // sent; the most, so that a fast terminal's queue stays bounded too.
-constexpr std::uint64_t LeastBudget = 2048;
+constexpr std::uint64_t LeastBudget = 512;
 constexpr std::uint64_t MostBudget = 1 << 20;
-// Questions on their way at once: a terminal that never answers gets no more.
-constexpr std::size_t MostQuestions = 32;
+// Questions on their way at once: a terminal that never answers gets no more
+// than the first few, one that does no more than a large picture's breaks.
+constexpr std::size_t MostUnanswered = 32;
+constexpr std::size_t MostQuestions = 4096;
 // The round trip is the shortest of the last few, each measured on an empty link.
 constexpr std::size_t RoundTripsKept = 8;
+// How long the first answer is waited for before a terminal is taken never
+// to answer: as long as its answers to what it speaks are.
+constexpr std::chrono::nanoseconds FirstAnswerWait = AnswerTimeout;
 
 }  // namespace
 
-bool TerminalBacklog::WantsQuestion() const { return questions_.size() < MostQuestions; }
+bool TerminalBacklog::WantsQuestion() const { return questions_.size() < (answered_ ? MostQuestions : MostUnanswered); }
+
+std::uint64_t TerminalBacklog::MostHanded() const {
+  if (!answered_) return UINT64_MAX;
+  const std::uint64_t budgeted = read_ + Budget();
+  return questions_.empty() ? budgeted : std::max(budgeted, questions_.front().Position);
+}
 
 void TerminalBacklog::Asked(std::uint64_t written, Time now, bool measuresRoundTrip) {
   if (!WantsQuestion()) return;
@@ -42,6 +56,11 @@ void TerminalBacklog::Answered(Time now) {
     if (roundTrips_.size() > RoundTripsKept) roundTrips_.pop_front();
     roundTrip_ = *std::min_element(roundTrips_.begin(), roundTrips_.end());
   }
+}
+
+bool TerminalBacklog::Behind(std::uint64_t written, Time now) const {
+  if (!answered_) return !questions_.empty() && now - questions_.front().AskedAt < FirstAnswerWait;
+  return Backlog(written) > Budget();
 }
 
 std::uint64_t TerminalBacklog::Budget() const {

@@ -7,7 +7,10 @@
 // out while the backlog is more than what the link carried in the last 50 ms
 // on top of what is on its way (the link's round trip), so that a key is
 // answered promptly however slow the link. Until a first answer comes nothing
-// is known: a terminal that never answers is asked a few times, no more.
+// is known, and for a moment nothing more is sent; a terminal that
+// never answers is asked a few times, no more. A large picture is asked
+// about at its breaks too, and handed over only as the answers come, so that
+// what waits beyond reach stays within the budget and the rest can be dropped.
 
 #include <chrono>
 #include <cstdint>
@@ -29,12 +32,16 @@ class TerminalBacklog {
   // Answers that may never come (discarded input): the questions are forgotten.
   void ForgetQuestions() { questions_.clear(); }
 
-  // True once the terminal has answered: only then does Behind know anything.
+  // True once the terminal has answered: only then is its backlog known.
   bool Answers() const { return answered_; }
   std::uint64_t Backlog(std::uint64_t written) const { return written > read_ ? written - read_ : 0; }
   // What the backlog may be before pictures are left out.
   std::uint64_t Budget() const;
-  bool Behind(std::uint64_t written) const { return answered_ && Backlog(written) > Budget(); }
+  // How far into what was written the terminal may be handed bytes now: the
+  // budget beyond what it read, and always up to the first question waiting
+  // (else its answer could never come). Anything before a first answer.
+  std::uint64_t MostHanded() const;
+  bool Behind(std::uint64_t written, Time now) const;
 
  private:
   struct Question {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -23,13 +24,14 @@ bool TerminalOutput::Open(int fd) {
   return true;
 }
 
-void TerminalOutput::Hand() {
-  while (Waiting() > 0) {
-    const ssize_t put = ::write(fd_.Get(), waiting_.data() + start_, Waiting());
+void TerminalOutput::Hand(std::size_t most) {
+  while (Waiting() > 0 && most > 0) {
+    const ssize_t put = ::write(fd_.Get(), waiting_.data() + start_, std::min(Waiting(), most));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) break;  // no room now, or the terminal is gone
     start_ += static_cast<std::size_t>(put);
     handed_ += static_cast<std::uint64_t>(put);
+    most -= static_cast<std::size_t>(put);
   }
   if (start_ == waiting_.size()) {
     waiting_.clear();
@@ -40,12 +42,14 @@ void TerminalOutput::Hand() {
   }
 }
 
-bool TerminalOutput::HandFor(int milliseconds) {
+bool TerminalOutput::HandFor(int milliseconds, std::size_t most) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {
-    Hand();
+    const std::uint64_t before = handed_;
+    Hand(most);
+    most -= static_cast<std::size_t>(handed_ - before);
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (Waiting() == 0 || left <= 0) return true;
+    if (Waiting() == 0 || most == 0 || left <= 0) return true;
     pollfd room{fd_.Get(), POLLOUT, 0};
     const int polled = ::poll(&room, 1, static_cast<int>(left));
     if (polled < 0 && errno == EINTR) return false;

@@ -4,6 +4,7 @@
 // setting reaches no other program sharing it, a shell for one), and what it
 // has no room for yet waits here, in order, for a later call.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,11 +19,11 @@ class TerminalOutput {
   bool IsOpen() const { return fd_.Valid(); }
 
   void Add(std::string_view bytes) { waiting_.append(bytes); }
-  // Hands over what the terminal takes now.
-  void Hand();
-  // Hands over until nothing waits or `milliseconds` passed; false when a
-  // signal (a break) came meanwhile.
-  bool HandFor(int milliseconds);
+  // Hands over what the terminal takes now, `most` bytes at most.
+  void Hand(std::size_t most = SIZE_MAX);
+  // Hands over until nothing waits, `most` bytes went or `milliseconds`
+  // passed; false when a signal (a break) came meanwhile.
+  bool HandFor(int milliseconds, std::size_t most);
   std::size_t Waiting() const { return waiting_.size() - start_; }
   // Everything the terminal took so far.
   std::uint64_t Handed() const { return handed_; }

@@ -108,6 +108,42 @@ TEST(TypedKeys, AreReadInTurnWithTheArrowsAndEscapeNamed) {
   }
 }
 
+// The answers to the status question are counted and are no keys, whatever
+// comes around them; an Escape just before one is still the Escape key.
+TEST(StatusReports, AreCountedApartFromTheKeys) {
+  const struct {
+    std::string Bytes;
+    int Reports;
+    std::vector<KeyPress> Keys;
+  } cases[] = {
+      {"\x1b[0n", 1, {}},
+      {"g\x1b[0n\x1b[0nG", 2, {TextKey('g'), TextKey('G')}},
+      {"\x1b\x1b[0n", 1, {{Key::Escape}}},
+      {"\x1b[0n\x1b[D\x1b[3n", 2, {{Key::Left}}},
+      {"\x1b[6n\x1b[1;2R", 0, {{Key::Other}, {Key::Other}}},  // no answer of ours: a key
+  };
+  for (const auto& c : cases) {
+    for (const bool byteByByte : {false, true}) {
+      AnswerReader reader;
+      int reports = 0;
+      if (byteByByte) {
+        for (char byte : c.Bytes) {
+          reader.Feed(std::string_view(&byte, 1));
+          reports += reader.TakeStatusReports();
+        }
+      } else {
+        reader.Feed(c.Bytes);
+        reports += reader.TakeStatusReports();
+      }
+      reader.GiveUpPart();
+      std::vector<KeyPress> keys;
+      for (KeyPress key = reader.TakeKey(); key.Name != Key::None; key = reader.TakeKey()) keys.push_back(key);
+      EXPECT_EQ(reports, c.Reports) << c.Bytes.size() << (byteByByte ? " byte by byte" : "");
+      EXPECT_EQ(keys, c.Keys) << c.Bytes.size() << (byteByByte ? " byte by byte" : "");
+    }
+  }
+}
+
 // --- A fake terminal on the far side of a pseudo-terminal ---
 
 class FakeTerminal {

@@ -2,7 +2,10 @@
 // waits for a retrace, so every frame is on time and the keys come at
 // retraces the test chooses.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include "lib/look/chunk_renderer.h"
 #include "platform/emulated_vga.h"
 #include "tests/fake_platform.h"
+#include "tests/far_terminal.h"
 #include "tests/pseudo_terminal.h"
 #include "unpacker/framesplit.h"
 
@@ -358,6 +362,96 @@ TEST_F(Play, LateFramesAreDroppedAndCounted) {
             std::string::npos)
       << run.Err;
 }
+
+// --- On a terminal at the far end of a slow link ---
+
+struct SlowLinkEnd {
+  const char* Name;
+  std::string Typed;
+  int ExitCode;
+  std::string AfterLeaving;
+};
+
+void PrintTo(const SlowLinkEnd& c, std::ostream* out) { *out << c.Name; }
+
+class PlayOverASlowLink : public testing::TestWithParam<SlowLinkEnd> {};
+
+// The link carries 50 kB a second, far less than the clip's pictures need,
+// and the terminal answers the status questions as it shows them: pictures
+// are left out, and a key typed after a second is answered within 100 ms
+// (the normal screen is back on the far side), where seconds of pictures
+// would have waited before it. The terminal is given back each time.
+TEST_P(PlayOverASlowLink, AKeyIsAnsweredAtOnce) {
+  const SlowLinkEnd& c = GetParam();
+  ScratchDir folder;
+  const std::string clip = folder.Path("clip.mp4");
+  if (!MediaToolsInstalled()) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_TRUE(
+      RunShell("ffmpeg -v error -f lavfi -i 'nullsrc=s=320x180:d=20:r=30,geq=lum=random(1)*255:cb=128:cr=128' -pix_fmt "
+               "yuv420p " +
+               Quoted(clip)));
+  FarTerminal terminal(500, true, 160, 50);
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
+  ASSERT_TRUE(terminal.Ok());
+  termios before{};
+  ::tcgetattr(terminal.Slave(), &before);
+
+  const std::string program = CHUNKMOVIE_BINARY_DIR "/bin/chunkmovie";
+  std::vector<std::string> environment = {"CHUNKMOVIE_SCREEN=terminal", "CHUNKMOVIE_TERMINAL=braille"};
+  for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  const char* argv[] = {program.c_str(), "play", clip.c_str(), nullptr};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::login_tty(::dup(terminal.Slave()));
+    ::execve(program.c_str(), const_cast<char**>(argv), envp.data());
+    ::_exit(127);
+  }
+  terminal.Start();
+  const auto start = std::chrono::steady_clock::now();
+  while (terminal.ShownText().find(EnterScreen) == std::string::npos &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto typed = std::chrono::steady_clock::now();
+  terminal.Type(c.Typed);
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() - typed > std::chrono::seconds(10)) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the key did not end the play";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // The last words cross the link.
+  for (int waited = 0; waited < 500 && terminal.ShownText().find(c.AfterLeaving) == std::string::npos; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  const std::optional<FarTerminal::Clock::time_point> left = terminal.ScreenLeftAt();
+  ASSERT_TRUE(left.has_value());
+  EXPECT_LT(*left - typed, std::chrono::milliseconds(100));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), c.ExitCode);
+  const std::string shown = terminal.ShownText();
+  const std::size_t leaving = shown.rfind(LeaveScreen);
+  ASSERT_NE(leaving, std::string::npos);
+  EXPECT_NE(shown.find(c.AfterLeaving, leaving), std::string::npos) << shown.substr(leaving);
+  termios after{};
+  ::tcgetattr(terminal.Slave(), &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, PlayOverASlowLink,
+                         testing::Values(SlowLinkEnd{"Quit", "q", 0, "pictures left out while the terminal was behind"},
+                                         SlowLinkEnd{"Escape", "\x1b", 0, "chunkmovie import "},
+                                         SlowLinkEnd{"Break", "\x03", 255, "chunkmovie: stopped by a break"}),
+                         [](const testing::TestParamInfo<SlowLinkEnd>& info) { return std::string(info.param.Name); });
 
 }  // namespace
 
