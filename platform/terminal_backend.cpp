@@ -190,9 +190,15 @@ bool TerminalBackend::Behind() {
 }
 
 void TerminalBackend::Present(const std::uint8_t* videoMemory, const Dac& dac) {
+  const bool leftOutBefore = pictureLeftOut_;
   pictureLeftOut_ = sized_ && Behind();
   if (pictureLeftOut_) {
-    ++leftOut_;
+    // Offered again at the next retrace, a picture left out counts once.
+    const bool same =
+        leftOutBefore && dac == leftOutDac_ && std::equal(leftOutPicture_.begin(), leftOutPicture_.end(), videoMemory);
+    if (!same) ++leftOut_;
+    leftOutPicture_.assign(videoMemory, videoMemory + ScreenBytes);
+    leftOutDac_ = dac;
     return;
   }
   out_.clear();

@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/emulated_vga.h"
 #include "platform/half_block_painter.h"
@@ -107,6 +108,8 @@ class TerminalBackend final : public ScreenBackend {
   std::size_t lastPicture_ = 0;
   bool pictureLeftOut_ = false;
   std::uint64_t leftOut_ = 0;
+  std::vector<std::uint8_t> leftOutPicture_;
+  Dac leftOutDac_{};
   // While pictures are left out: the writes that never wait, how far behind
   // the terminal is and what was sent since graphics mode was entered,
   // questions included. The answers come where its input is read.

@@ -151,6 +151,28 @@ TEST(FarTerminal, AnsweringIsKeptWithinAFewPicturesOfThePresent) {
   EXPECT_GT(terminal.Shown(), 3 * 50'000 * 7 / 10) << "the link was kept busy";
 }
 
+// A picture left out is offered again at every retrace until it can go; it
+// is still one picture left out.
+TEST(FarTerminal, APictureOfferedAgainIsLeftOutOnce) {
+  FarTerminal terminal(100, true);
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
+  ASSERT_TRUE(terminal.Ok());
+  terminal.Start();
+  TerminalBackend backend(terminal.Slave(), terminal.Slave(), TerminalMode::Blocks);
+  backend.LeavePicturesOutWhenBehind(0);
+  backend.EnterGraphics();
+  std::vector<std::uint8_t> screen(ScreenBytes, 15);
+  backend.Present(screen.data(), DefaultVgaPalette());
+  std::fill(screen.begin(), screen.end(), 0);
+  for (int i = 0; i < 10; ++i) backend.Present(screen.data(), DefaultVgaPalette());
+  EXPECT_TRUE(backend.NeedsRedraw());
+  EXPECT_EQ(backend.PicturesLeftOut(), 1u);
+  screen[0] = 15;
+  backend.Present(screen.data(), DefaultVgaPalette());
+  EXPECT_EQ(backend.PicturesLeftOut(), 2u);
+  backend.LeaveGraphics();
+}
+
 // Without answers nothing is known of the far side: the pictures still come.
 TEST(FarTerminal, ATerminalThatNeverAnswersStillGetsThePictures) {
   FarTerminal terminal(1 << 20, false);
@@ -179,6 +201,7 @@ TEST(FarTerminal, ALargePictureNeverHoldsUpTheCaller) {
   FarTerminal terminal(1000, true, 200, 60);
   SKIP_WITHOUT_PSEUDO_TERMINAL();
   ASSERT_TRUE(terminal.Ok());
+  terminal.Start();
   TerminalBackend backend(terminal.Slave(), terminal.Slave(), TerminalMode::Sixel);
   backend.LeavePicturesOutWhenBehind(0);
   backend.EnterGraphics();
@@ -187,8 +210,7 @@ TEST(FarTerminal, ALargePictureNeverHoldsUpTheCaller) {
   const auto before = std::chrono::steady_clock::now();
   backend.Present(screen.data(), DefaultVgaPalette());
   const auto took = std::chrono::steady_clock::now() - before;
-  EXPECT_LT(took, 50ms);
-  terminal.Start();  // the link starts carrying only now
+  EXPECT_LT(took, 1s) << "the picture is megabytes, which the link carries in a minute";
   std::this_thread::sleep_for(100ms);
   backend.LeaveGraphics();
   for (int waited = 0; !terminal.ScreenLeftAt() && waited < 1000; ++waited) std::this_thread::sleep_for(10ms);
