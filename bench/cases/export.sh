@@ -1,7 +1,7 @@
 # chunkmovie export of 2000 frames of 80 x 50, against ffmpeg encoding the same
 # 320x200 two-colour screens from raw input to MP4 (H.264, with the encoder's
-# defaults), side by side, the fastest and the median of ten runs each (GIF:
-# export_gif.sh). The raw screens are our GIF decoded by ffmpeg, which is
+# settings as ours), side by side, the fastest and the median of ten runs each
+# (GIF: export_gif.sh). The raw screens are our GIF decoded by ffmpeg, which is
 # lossless, so both sides encode exactly the same pictures.
 
 frames=2000
@@ -15,6 +15,10 @@ if [ "$(stat -c %s "$WORK/screens.raw")" -ne $((frames * 64000)) ]; then
 fi
 cat "$movie" "$WORK/screens.raw" >/dev/null  # both sides start from the page cache
 raw_input=(-f rawvideo -pix_fmt gray -s 320x200 -framerate 35.043 -i "$WORK/screens.raw")
+# ffmpeg codes what ours codes: studio-range 4:2:0 pictures (left to itself it hands grey screens to
+# x264 as they are, a monochrome stream with no colour planes to code or search, which browsers do
+# not play), looking 20 pictures ahead as ours does, where its default of 40 holds more.
+peer_mp4=(-x264-params rc-lookahead=20)
 
 kb() { echo $(($(stat -c %s "$1") / 1000)); }
 
@@ -23,7 +27,7 @@ side_by_side() {
   local kind=$1 goal=$2 upper
   upper=$(echo "$kind" | tr a-z A-Z)
   best_of 10 ours "$BIN/chunkmovie" export "$movie" --scale 1 -q -o "$WORK/ours.$kind"
-  best_of 10 peer ffmpeg -v error -y "${raw_input[@]}" "$WORK/peer.$kind"
+  best_of 10 peer ffmpeg -v error -y "${raw_input[@]}" -vf format=yuv420p "${peer_mp4[@]}" "$WORK/peer.$kind"
   row "export $frames frames 80x50 to $upper vs ffmpeg from raw screens (wall s)" "$ours_wall" "$peer_wall" \
     "$(ratio "$ours_wall" "$peer_wall")" "$goal"
   row "export to $upper vs ffmpeg, medians (wall s)" "$ours_median" "$peer_median" "$(ratio "$ours_median" "$peer_median")" \
@@ -33,9 +37,8 @@ side_by_side mp4 "<= 1.0"
 
 # The default picture, the screen as a 4:3 monitor shows it, as an MP4: encoders at once, each holding its pictures, against ffmpeg's one encoder.
 best_of 3 big_mp4_ours "$BIN/chunkmovie" export "$movie" -q -o "$WORK/ours-big.mp4"
-# x264 looks 20 pictures ahead in ours; ffmpeg's is told the same, where its default of 40 holds more.
-best_of 3 big_mp4_peer ffmpeg -v error -y "${raw_input[@]}" -vf scale=960:720:flags=neighbor \
-  -x264-params rc-lookahead=20 "$WORK/peer-big.mp4"
+best_of 3 big_mp4_peer ffmpeg -v error -y "${raw_input[@]}" -vf scale=960:720:flags=neighbor,format=yuv420p \
+  "${peer_mp4[@]}" "$WORK/peer-big.mp4"
 row "export to a 960x720 MP4 vs ffmpeg scaling the raw screens (wall s)" "$big_mp4_ours_wall" "$big_mp4_peer_wall" \
   "$(ratio "$big_mp4_ours_wall" "$big_mp4_peer_wall")" "(the default size)"
 row "export to a 960x720 MP4 vs ffmpeg, peak memory (KiB)" "$big_mp4_ours_rss" "$big_mp4_peer_rss" \
@@ -47,7 +50,7 @@ mp4_on() {
   cpus=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r a b; do seq "$a" "${b:-$a}"; done |
     head -"$count" | paste -sd,)
   paired "$pairs" mp4on "taskset -c $cpus /usr/bin/time -f %M -o '$WORK/ours.rss' '$BIN/chunkmovie' export '$movie' -q -o '$WORK/ours-big.mp4'" \
-    "taskset -c $cpus /usr/bin/time -f %M -o '$WORK/peer.rss' ffmpeg -v error -y ${raw_input[*]} -vf scale=960:720:flags=neighbor -x264-params rc-lookahead=20 '$WORK/peer-big.mp4'"
+    "taskset -c $cpus /usr/bin/time -f %M -o '$WORK/peer.rss' ffmpeg -v error -y ${raw_input[*]} -vf scale=960:720:flags=neighbor,format=yuv420p -x264-params rc-lookahead=20 '$WORK/peer-big.mp4'"
   row "export to a 960x720 MP4 vs ffmpeg (wall s, median of $pairs pairs, $count processors)" "$mp4on_ours" "$mp4on_peer" \
     "$mp4on_ratio" "<= 1.0 (CPU s: $mp4on_cpu_ours vs $mp4on_cpu_peer, $mp4on_cpu_ratio; peak KiB: $(cat "$WORK/ours.rss") vs $(cat "$WORK/peer.rss"), $(ratio "$(cat "$WORK/ours.rss")" "$(cat "$WORK/peer.rss")"); goal <= 1.2)"
 }
