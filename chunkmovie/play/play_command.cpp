@@ -251,7 +251,7 @@ class Playback {
     bool still = false, standing = false;
     std::optional<double> length;
     {
-      const PictureDecoder probe(input, import.MostPixels);
+      const PictureDecoder probe(input, import.MostPixels, ThreadUse::Live);
       still = probe.IsStill();
       standing = still && !probe.IsSequence();
       length = probe.Duration();
