@@ -3,10 +3,11 @@
 # players a user would pick, timg -V and mpv --vo=tct, on the same clip and
 # terminal, and against decoding the clip alone on one thread (ffmpeg
 # -threads 1 -f null), the floor for the job. Each player runs the whole
-# clip, by turns, 3 rounds; the CPU (user and system) is the median. Then the
-# frames play drops for that clip, and its peak memory for a movie of 60000
-# frames.
-play_rounds=3
+# clip, by turns, 5 rounds; the CPU (user and system) is the median. Beside
+# them, import of the same clip: the decoding and sampling play shares with
+# it, on all of import's threads. Then the frames play drops for that clip,
+# and its peak memory for a movie of 60000 frames.
+play_rounds=5
 megamind=/usr/share/doc/opencv-doc/examples/data/Megamind.avi
 
 if [ ! -x "$BIN/chunkmovie" ] || ! command -v ffmpeg >/dev/null || [ ! -f "$megamind" ]; then
@@ -27,7 +28,7 @@ cpu_on_terminal() {
 }
 median_of() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
 
-ours=() timg_cpu=() mpv_cpu=() decode=()
+ours=() timg_cpu=() mpv_cpu=() decode=() imported=()
 for ((round = 0; round < play_rounds; round++)); do
   ours+=("$(cpu_on_terminal env CHUNKMOVIE_SCREEN=terminal "$BIN/chunkmovie" play "$clip")")
   command -v timg >/dev/null && timg_cpu+=("$(cpu_on_terminal timg -V "$clip")")
@@ -35,6 +36,8 @@ for ((round = 0; round < play_rounds; round++)); do
     mpv_cpu+=("$(cpu_on_terminal mpv --vo=tct --really-quiet --no-audio --input-terminal=no "$clip")")
   measure ff ffmpeg -v error -threads 1 -i "$clip" -f null -
   decode+=("$ff_cpu")
+  measure im "$BIN/chunkmovie" import -q "$clip" -o "$WORK/play1080.cmv"
+  imported+=("$im_cpu")
 done
 oc=$(median_of "${ours[@]}")
 if ((${#timg_cpu[@]} > 0)); then
@@ -52,6 +55,9 @@ else
 fi
 dc=$(median_of "${decode[@]}")
 row "chunkmovie play vs ffmpeg -threads 1 decoding the clip alone: CPU s" "$oc" "$dc" "$(ratio "$oc" "$dc")" "<= 1.3"
+ic=$(median_of "${imported[@]}")
+row "chunkmovie play vs chunkmovie import of the same clip (its decoding and sampling): CPU s" "$oc" "$ic" \
+  "$(ratio "$oc" "$ic")" "-"
 
 # The frames dropped to keep the clip's time, as play counts them on the way out.
 "$BIN/pty_run" 160 50 8 16 $((clip_seconds + 20)) sh -c \
@@ -64,7 +70,7 @@ row "chunkmovie play, 1080p30 at the default size: frames dropped" "${drops:-non
 rss=$( (/usr/bin/time -f '%M' "$BIN/pty_run" 160 50 8 16 5 env CHUNKMOVIE_SCREEN=terminal "$BIN/chunkmovie" play \
   "$WORK/long.cmv" >/dev/null) 2>&1 | tail -1)
 row "chunkmovie play of a 60000-frame movie: peak memory (MB)" "$(echo "scale=1; $rss / 1024" | bc -l)" "-" "-" "< 64"
-rm -f "$clip" "$WORK/long.cmv" "$WORK/play_drops.txt"
+rm -f "$clip" "$WORK/long.cmv" "$WORK/play_drops.txt" "$WORK/play1080.cmv"
 
 # The sound against the pictures, through SDL's disk audio driver (bench/play_sync.py): a clip whose
 # picture flashes as its sound beeps, the offset at the start and after a seek of 5 s.
