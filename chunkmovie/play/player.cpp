@@ -8,6 +8,7 @@
 
 #include "chunkmovie/command_line/command_failure.h"
 #include "lib/bitmap_text.h"
+#include "lib/display.h"
 #include "lib/look/played_frame.h"
 #include "platform/emulated_vga.h"
 
@@ -117,8 +118,7 @@ PlayRequest Player::Present(std::uint32_t retraces, bool droppable) {
     if (request.What != PlayRequest::Next) return request;
   }
   Draw(false);
-  ShowCanvas(
-      {static_cast<std::uint8_t>(columns_), static_cast<std::uint8_t>(rows_), look_.ChunkTable, screen_->data()});
+  ShowScreen();
   ++shown_;
   if (starting && companion_ != nullptr) companion_->Started();
   return paused_ ? Wait(false) : PlayRequest{};
@@ -311,9 +311,16 @@ void Player::Draw(bool whole) {
   display.TextFont = font;
 }
 
+// The screen at the next retrace, through the platform's own wait: a break
+// is then TakeKeys' to tell in play's words, where the viewer's wait would
+// end the program in the viewer's.
+void Player::ShowScreen() {
+  platform_.WaitRetrace();
+  CopyScreen(screen_->data(), VideoMemory());
+}
+
 void Player::Redraw() {
   if (content_ == Content::None) return;
   Draw(true);
-  ShowCanvas(
-      {static_cast<std::uint8_t>(columns_), static_cast<std::uint8_t>(rows_), look_.ChunkTable, screen_->data()});
+  ShowScreen();
 }

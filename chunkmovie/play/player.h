@@ -104,6 +104,7 @@ class Player {
   PlayRequest TakeKeys();
   PlayRequest Answer(KeyPress key, bool& changed);
   void Draw(bool whole);
+  void ShowScreen();
   void MapLight();
   void Redraw();
   std::int64_t Now();

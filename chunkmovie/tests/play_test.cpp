@@ -343,15 +343,27 @@ TEST_F(Play, EveryEndingLeavesTextMode) {
   }
 }
 
+// Wherever a break lands, in the wait for a frame's time or in the wait for
+// the retrace that shows it, play ends saying so.
+TEST_F(Play, ABreakAnywhereEndsSayingSo) {
+  for (int ask = 1; ask <= 12; ++ask) {
+    int asked = 0;
+    const PlayRun run = PlayOnFake(
+        {In("clip.mp4")}, {}, [&](FakePlatform& platform) { platform.breakWhen = [&] { return ++asked == ask; }; });
+    EXPECT_EQ(run.Code, 255) << ask;
+    EXPECT_NE(run.Err.find("stopped by a break"), std::string::npos) << ask << ": " << run.Err;
+  }
+}
+
 // Frames that come too late are dropped, so the video keeps its own time.
 TEST_F(Play, LateFramesAreDroppedAndCounted) {
   const Movie movie = Imported({In("clip.mp4")});
   FakePlatform* slow = nullptr;
   const PlayRun run = PlayOnFake({In("clip.mp4")}, {}, [&](FakePlatform& platform) {
     slow = &platform;
-    // Each wait for a retrace takes three.
+    // Play looks for a break once a retrace: each such retrace takes five.
     platform.breakWhen = [&] {
-      slow->clock.now += 2 * RetracePeriodNs;
+      slow->clock.now += 4 * RetracePeriodNs;
       return false;
     };
   });
