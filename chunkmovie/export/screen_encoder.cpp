@@ -24,7 +24,6 @@ namespace {
 
 // One retrace of the 70.086 Hz screen is 1000/70086 = 500/35043 of a second.
 constexpr AVRational RetraceTime{500, 35043};
-constexpr AVRational HundredthTime{1, 100};
 constexpr AVRational PictureRate{35043, 1000};  // two retraces a picture, the viewer's default pace
 
 struct KindRow {
@@ -36,8 +35,9 @@ struct KindRow {
   AVRational TimeBase;  // of the coded pictures
 };
 
+// A GIF is written by GifWriter; its row only names its extension.
 constexpr KindRow KindTable[] = {
-    {".gif", OutputKind::Gif, "gif", "gif", AV_PIX_FMT_GRAY8, HundredthTime},
+    {".gif", OutputKind::Gif, nullptr, nullptr, AV_PIX_FMT_NONE, RetraceTime},
     {".png", OutputKind::Png, "apng", "apng", AV_PIX_FMT_GRAY8, RetraceTime},
     {".apng", OutputKind::Png, "apng", "apng", AV_PIX_FMT_GRAY8, RetraceTime},
     {".mp4", OutputKind::Mp4, "mp4", "libx264", AV_PIX_FMT_YUV420P, RetraceTime},
@@ -52,10 +52,8 @@ const KindRow& RowOf(OutputKind kind) {
   return KindTable[0];
 }
 
-// Screens coded by one thread: a GIF run starts by coding the screen before
-// it; a video run starts with a key picture, as often as the encoder would
-// place one by itself (every 250 pictures).
-constexpr std::size_t GifRunScreens = 64;
+// Screens coded by one thread: a video run starts with a key picture, as
+// often as the encoder would place one by itself (every 250 pictures).
 constexpr std::size_t VideoRunScreens = 250;
 constexpr unsigned MaxRunThreads = 8;
 // The processors are shared among this many runs' encoders, each given at
@@ -139,7 +137,7 @@ class Muxer {
   }
   ~Muxer() {
     // A run that failed after the header: the trailer lets the muxer let go of
-    // what it holds (the GIF muxer keeps the last picture back); the file is
+    // what it holds (the APNG muxer keeps the last picture back); the file is
     // removed after, so what it writes does not matter.
     if (started_ && !finished_) FFmpeg().av_write_trailer(format_);
     if (format_->pb != nullptr) FFmpeg().avio_closep(&format_->pb);
@@ -171,15 +169,13 @@ class Muxer {
     AVDictionary* options = nullptr;
     const bool loop = job_.Settings.LoopForever;
     switch (job_.Row->Kind) {
-      case OutputKind::Gif:
-        FFmpeg().av_dict_set(&options, "loop", loop ? "0" : "-1", 0);
-        break;
       case OutputKind::Png:
         FFmpeg().av_dict_set(&options, "plays", loop ? "0" : "1", 0);
         break;
       case OutputKind::Mp4:
         FFmpeg().av_dict_set(&options, "movflags", "+faststart", 0);  // plays on a web page before it has all arrived
         break;
+      case OutputKind::Gif:
       case OutputKind::WebM:
         break;
       case OutputKind::Still:
@@ -201,11 +197,9 @@ class Muxer {
     if (result < 0) job_.Fail("cannot write", result);
   }
 
-  // The last picture's time is not told by a picture after it; the GIF and PNG muxers take it as an option.
+  // The last picture's time is not told by a picture after it; the PNG muxer takes it as an option.
   void Finish(std::int64_t lastDuration) {
-    if (job_.Row->Kind == OutputKind::Gif) {
-      FFmpeg().av_opt_set_int(format_->priv_data, "final_delay", lastDuration, 0);
-    } else if (job_.Row->Kind == OutputKind::Png) {
+    if (job_.Row->Kind == OutputKind::Png) {
       AVRational seconds;
       FFmpeg().av_reduce(&seconds.num, &seconds.den, lastDuration * RetraceTime.num, RetraceTime.den, 65535);
       FFmpeg().av_opt_set_q(format_->priv_data, "final_delay", seconds, 0);
@@ -323,10 +317,8 @@ class PictureCoder {
   std::map<std::int64_t, std::int64_t> durations_;  // by pts, until the picture's packet comes
 };
 
-// A run of screens for one thread, with the screen before it when the coder needs it.
+// A run of screens for one thread.
 struct Run {
-  std::vector<std::uint8_t> Before;  // empty for a run that starts afresh
-  std::int64_t BeforePts = 0;
   PackedScreens Screens;
   std::vector<std::int64_t> Pts;
   std::vector<std::int64_t> Durations;
@@ -348,10 +340,9 @@ void KeepLargeBlocksApart() {
 #endif
 }
 
-// Codes a run with an encoder of its own; the packet of the screen before is not kept.
+// Codes a run with an encoder of its own.
 CodedRun CodeRun(const Job& job, const SharpScaler& scaler, bool globalHeader, const Run& run) {
   PictureCoder coder(job, scaler, globalHeader);
-  if (!run.Before.empty()) coder.Send(run.Before.data(), run.BeforePts, 0, [](AVPacket&) {});
   CodedRun coded;
   const AVCodecContext& codec = coder.Codec();
   coded.StreamHeader.assign(codec.extradata, codec.extradata + codec.extradata_size);
@@ -377,10 +368,7 @@ class ScreenEncoder::Impl {
       : job_(std::move(job)), muxer_(path, job_), scaler_(job_.Settings.Area, job_.Settings.Size) {
     const unsigned processors = UsableProcessors();
     const unsigned threads = job_.Settings.Threads != 0 ? job_.Settings.Threads : std::min(processors, MaxRunThreads);
-    if (threads > 1 && job_.Row->Kind == OutputKind::Gif) {
-      runThreads_ = threads;
-      runScreens_ = GifRunScreens;
-    } else if (threads > 1 && job_.Row->Kind == OutputKind::Mp4) {
+    if (threads > 1 && job_.Row->Kind == OutputKind::Mp4) {
       const unsigned sharing = std::min(threads, MaxVideoRuns);
       runScreens_ = VideoRunScreens;
       rewritesDecodeTimes_ = true;
@@ -449,18 +437,13 @@ class ScreenEncoder::Impl {
     Add(closing.Pixels.data(), closing.FirstRetrace + closing.Retraces - 1, 1);
   }
 
-  // A retrace count in the coded time base: exact for retraces, to the nearest hundredth for a GIF.
+  // A retrace count in the coded time base.
   std::int64_t Timestamp(std::uint64_t retraces) const {
     return FFmpeg().av_rescale_q(static_cast<std::int64_t>(retraces), RetraceTime, job_.Row->TimeBase);
   }
 
   void StartRun() {
     Run next;
-    if (job_.Row->Kind == OutputKind::Gif) {
-      next.Before.resize(ScreenBytes);
-      run_.Screens.Unpack(run_.Screens.Count() - 1, next.Before.data());
-      next.BeforePts = run_.Pts.back();
-    }
     // No more than runThreads_ runs are coded at once, each holding an encoder and its pictures.
     while (running_.size() >= runThreads_) WriteOldestRun();
     // The run's thread takes no signals, nor do the encoder's own threads it starts.
