@@ -8,6 +8,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +132,15 @@ void PlayChanging(TerminalBackend& backend, double seconds, const std::function<
   }
 }
 
+// A backend on the far terminal, its pictures left out when the terminal is behind, on the alternate screen.
+std::unique_ptr<TerminalBackend> PlayingOn(FarTerminal& terminal, TerminalMode mode) {
+  terminal.Start();
+  auto backend = std::make_unique<TerminalBackend>(terminal.Slave(), terminal.Slave(), mode);
+  backend->LeavePicturesOutWhenBehind(0);
+  backend->EnterGraphics();
+  return backend;
+}
+
 // Over SSH what the terminal has not shown waits in sockets out of sight:
 // its answers tell, and the pictures beyond are left out.
 TEST(FarTerminal, AnsweringIsKeptWithinAFewPicturesOfThePresent) {
@@ -138,10 +148,8 @@ TEST(FarTerminal, AnsweringIsKeptWithinAFewPicturesOfThePresent) {
   FarTerminal terminal(Every10Ms, true);
   SKIP_WITHOUT_PSEUDO_TERMINAL();
   ASSERT_TRUE(terminal.Ok());
-  terminal.Start();
-  TerminalBackend backend(terminal.Slave(), terminal.Slave(), TerminalMode::Blocks);
-  backend.LeavePicturesOutWhenBehind(0);
-  backend.EnterGraphics();
+  const std::unique_ptr<TerminalBackend> playing = PlayingOn(terminal, TerminalMode::Blocks);
+  TerminalBackend& backend = *playing;
   std::uint64_t mostWaiting = 0;
   PlayChanging(backend, 3, [&] { mostWaiting = std::max(mostWaiting, backend.BytesWritten() - terminal.Shown()); });
   backend.LeaveGraphics();
@@ -157,10 +165,8 @@ TEST(FarTerminal, APictureOfferedAgainIsLeftOutOnce) {
   FarTerminal terminal(100, true);
   SKIP_WITHOUT_PSEUDO_TERMINAL();
   ASSERT_TRUE(terminal.Ok());
-  terminal.Start();
-  TerminalBackend backend(terminal.Slave(), terminal.Slave(), TerminalMode::Blocks);
-  backend.LeavePicturesOutWhenBehind(0);
-  backend.EnterGraphics();
+  const std::unique_ptr<TerminalBackend> playing = PlayingOn(terminal, TerminalMode::Blocks);
+  TerminalBackend& backend = *playing;
   std::vector<std::uint8_t> screen(ScreenBytes, 15);
   backend.Present(screen.data(), DefaultVgaPalette());
   std::fill(screen.begin(), screen.end(), 0);
@@ -178,10 +184,8 @@ TEST(FarTerminal, ATerminalThatNeverAnswersStillGetsThePictures) {
   FarTerminal terminal(1 << 20, false);
   SKIP_WITHOUT_PSEUDO_TERMINAL();
   ASSERT_TRUE(terminal.Ok());
-  terminal.Start();
-  TerminalBackend backend(terminal.Slave(), terminal.Slave(), TerminalMode::Blocks);
-  backend.LeavePicturesOutWhenBehind(0);
-  backend.EnterGraphics();
+  const std::unique_ptr<TerminalBackend> playing = PlayingOn(terminal, TerminalMode::Blocks);
+  TerminalBackend& backend = *playing;
   PlayChanging(backend, 2);
   backend.LeaveGraphics();
   for (int waited = 0; !terminal.ScreenLeftAt() && waited < 1000; ++waited) std::this_thread::sleep_for(10ms);
@@ -201,10 +205,8 @@ TEST(FarTerminal, ALargePictureNeverHoldsUpTheCaller) {
   FarTerminal terminal(1000, true, 200, 60);
   SKIP_WITHOUT_PSEUDO_TERMINAL();
   ASSERT_TRUE(terminal.Ok());
-  terminal.Start();
-  TerminalBackend backend(terminal.Slave(), terminal.Slave(), TerminalMode::Sixel);
-  backend.LeavePicturesOutWhenBehind(0);
-  backend.EnterGraphics();
+  const std::unique_ptr<TerminalBackend> playing = PlayingOn(terminal, TerminalMode::Sixel);
+  TerminalBackend& backend = *playing;
   std::vector<std::uint8_t> screen(ScreenBytes);
   for (std::size_t i = 0; i < screen.size(); ++i) screen[i] = static_cast<std::uint8_t>((i * 7919) % 251);
   const auto before = std::chrono::steady_clock::now();
