@@ -1,6 +1,5 @@
 #include "chunkmovie/export/gif_file.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "chunkmovie/export/gif_frame.h"
@@ -36,9 +35,4 @@ std::vector<std::uint8_t> GifFileStart(PictureSize size, bool loopForever) {
 std::uint64_t HundredthAtRetrace(std::uint64_t retrace) {
   return (retrace * HundredthsPerRetraceNumerator + HundredthsPerRetraceDenominator / 2) /
          HundredthsPerRetraceDenominator;
-}
-
-std::uint16_t GifDelay(std::uint64_t firstRetrace, std::uint32_t retraces) {
-  const std::uint64_t delay = HundredthAtRetrace(firstRetrace + retraces) - HundredthAtRetrace(firstRetrace);
-  return static_cast<std::uint16_t>(std::min<std::uint64_t>(delay, 0xFFFF));
 }

@@ -10,7 +10,8 @@
 //
 // A GIF counts hundredths of a second: each frame starts at its exact time
 // rounded to the nearest hundredth, so the rounding never adds up, and its
-// delay is the time to the next frame's start.
+// delay is the time to the next frame's start. A delay holds at most 65535
+// hundredths (GifLongestDelay); a picture shown longer takes more frames.
 
 #include <cstdint>
 #include <vector>
@@ -23,5 +24,4 @@ inline constexpr std::uint8_t GifFileEnd = 0x3B;
 // The hundredth of a second nearest to the start of retrace `retrace` of the 70.086 Hz screen (a half rounded up).
 std::uint64_t HundredthAtRetrace(std::uint64_t retrace);
 
-// The delay of a frame shown from firstRetrace for `retraces` retraces, at most 65535 hundredths.
-std::uint16_t GifDelay(std::uint64_t firstRetrace, std::uint32_t retraces);
+inline constexpr std::uint64_t GifLongestDelay = 0xFFFF;

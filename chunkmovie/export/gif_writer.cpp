@@ -1,5 +1,6 @@
 #include "chunkmovie/export/gif_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -54,16 +55,35 @@ GifWriter::GifWriter(const std::string& path, const std::string& shownName, cons
 GifWriter::~GifWriter() = default;
 
 void GifWriter::Add(const std::uint8_t* screen, std::uint64_t firstRetrace, std::uint32_t retraces) {
-  run_.Screens.insert(run_.Screens.end(), screen, screen + ScreenBytes);
-  run_.Delays.push_back(GifDelay(firstRetrace, retraces));
-  if (run_.Delays.size() == RunScreens) StartRun();
+  if (!held_.empty() && std::memcmp(screen, held_.data(), ScreenBytes) == 0) {
+    heldUntil_ = firstRetrace + retraces;
+    return;
+  }
+  if (!held_.empty()) AddHeldPicture();
+  held_.assign(screen, screen + ScreenBytes);
+  heldFrom_ = firstRetrace;
+  heldUntil_ = firstRetrace + retraces;
 }
 
 void GifWriter::Finish() {
+  if (!held_.empty()) AddHeldPicture();
   if (!run_.Delays.empty()) StartRun();
   while (!running_.empty()) WriteOldestRun();
   Write({GifFileEnd});
   WithFileLayer(shownName_, [&] { file_.Close(); });
+}
+
+// The held picture for its whole time; past the longest delay, the frames after
+// the first repeat it, each coded as no change.
+void GifWriter::AddHeldPicture() {
+  std::uint64_t delay = HundredthAtRetrace(heldUntil_) - HundredthAtRetrace(heldFrom_);
+  do {
+    const std::uint64_t part = std::min(delay, GifLongestDelay);
+    run_.Screens.insert(run_.Screens.end(), held_.begin(), held_.end());
+    run_.Delays.push_back(static_cast<std::uint16_t>(part));
+    if (run_.Delays.size() == RunScreens) StartRun();
+    delay -= part;
+  } while (delay > 0);
 }
 
 void GifWriter::StartRun() {

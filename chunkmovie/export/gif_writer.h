@@ -4,6 +4,12 @@
 // screens on worker threads when there are processors for them. Each run
 // starts from the screen before it and each frame's codes start afresh, so
 // the runs' frames join into the file that one thread would write.
+//
+// A screen equal to the one before it adds no frame: the frame that shows the
+// picture first lasts until the picture changes, its delay the rounded end of
+// the picture's time less the rounded start, as the repeats' delays would sum
+// to. Repeats are folded here, before the screens are cut into runs, so a
+// repeat across a run's border folds as one within a run does.
 
 #include <cstdint>
 #include <deque>
@@ -36,6 +42,7 @@ class GifWriter {
   };
 
  private:
+  void AddHeldPicture();
   void StartRun();
   void WriteOldestRun();
   void Write(const std::vector<std::uint8_t>& bytes);
@@ -44,7 +51,9 @@ class GifWriter {
   EncoderSettings settings_;
   SharpScaler scaler_;
   BinaryFile file_;
-  unsigned runThreads_ = 1;  // runs coded at once; with one, each is coded here in turn
+  unsigned runThreads_ = 1;                     // runs coded at once; with one, each is coded here in turn
+  std::vector<std::uint8_t> held_;              // the screen on show, its frame not yet added; empty before the first
+  std::uint64_t heldFrom_ = 0, heldUntil_ = 0;  // the retraces it is shown from and until
   Run run_;
   std::deque<std::future<std::vector<std::uint8_t>>> running_;
 };

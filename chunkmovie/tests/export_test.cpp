@@ -146,14 +146,29 @@ const AnimationCase AnimationCases[] = {
     {"passes of a movie read in pieces", {"/D0"}, {"--delay", "0"}, 2, 150},
 };
 
-// The GIF and the PNG hold every picture the viewer shows, and the viewer's times.
-void CheckAnimation(const std::string& extension, double allowedDriftMs) {
+// The viewer's pictures with each one equal to the picture before taken into it.
+std::vector<ViewerScreen> WithoutRepeats(const std::vector<ViewerScreen>& screens) {
+  std::vector<ViewerScreen> folded;
+  for (const ViewerScreen& screen : screens) {
+    if (!folded.empty() && folded.back().Pixels == screen.Pixels) {
+      folded.back().Retraces += screen.Retraces;
+    } else {
+      folded.push_back(screen);
+    }
+  }
+  return folded;
+}
+
+// The GIF and the PNG hold every picture the viewer shows, and the viewer's
+// times; a GIF shows a repeated picture in the frame before.
+void CheckAnimation(const std::string& extension, double allowedDriftMs, bool foldsRepeats) {
   if (std::string(PILLOW_PYTHON).empty()) GTEST_SKIP() << "no Python with Pillow";
   ScratchDir dir;
   for (const AnimationCase& c : AnimationCases) {
     SCOPED_TRACE(std::string(c.Name) + ", " + extension);
     const std::string movie = SampleMovie(dir, c.Frames);
-    const std::vector<ViewerScreen> viewer = ViewerShows(movie, c.ViewerOptions, c.Frames * c.Passes);
+    std::vector<ViewerScreen> viewer = ViewerShows(movie, c.ViewerOptions, c.Frames * c.Passes);
+    if (foldsRepeats) viewer = WithoutRepeats(viewer);
     const std::string output = dir.Path("ball" + extension);
     Arguments arguments{"export", movie, "--scale", "1", "--passes", std::to_string(c.Passes), "-o", output};
     arguments.insert(arguments.end(), c.ExportOptions.begin(), c.ExportOptions.end());
@@ -175,9 +190,9 @@ void CheckAnimation(const std::string& extension, double allowedDriftMs) {
   }
 }
 
-TEST(Export, GifShowsEveryPictureOfTheViewerWithinAHundredthOfItsTime) { CheckAnimation(".gif", 5.0); }
+TEST(Export, GifShowsEveryPictureOfTheViewerWithinAHundredthOfItsTime) { CheckAnimation(".gif", 5.0, true); }
 
-TEST(Export, AnimatedPngShowsEveryPictureOfTheViewerAtItsExactTime) { CheckAnimation(".png", 1e-6); }
+TEST(Export, AnimatedPngShowsEveryPictureOfTheViewerAtItsExactTime) { CheckAnimation(".png", 1e-6, false); }
 
 TEST(Export, OncePlaysAGifAndAPngOnce) {
   if (std::string(PILLOW_PYTHON).empty()) GTEST_SKIP() << "no Python with Pillow";
@@ -423,9 +438,10 @@ TEST(Export, AMovieWithoutFramesShowsTheBlackScreenForTheRepeatDelay) {
       0);
   const std::optional<Decoded> decoded = DecodeWithPillow(dir, output, ScreenPixels);
   ASSERT_TRUE(decoded);
-  ASSERT_EQ(decoded->Frames.size(), 2u);
-  EXPECT_EQ(decoded->Frames[1], Bytes(ScreenPixels, 0));
-  EXPECT_NEAR(decoded->Milliseconds[0] + decoded->Milliseconds[1], 70 * 1000 * RetraceSeconds, 5);
+  // The second pass's black screen repeats the first's, in the same frame.
+  ASSERT_EQ(decoded->Frames.size(), 1u);
+  EXPECT_EQ(decoded->Frames[0], Bytes(ScreenPixels, 0));
+  EXPECT_NEAR(decoded->Milliseconds[0], 70 * 1000 * RetraceSeconds, 5);
 }
 
 TEST(Export, OneMomentIsTheSamePictureAsInTheAnimation) {
