@@ -38,16 +38,19 @@ else
 fi
 [ -n "$gifski" ] && ! "$gifski" --version >/dev/null 2>&1 && gifski=""
 
-# gifski_row WHAT GIF: gifski on the screens of our GIF, at their pace, beside our GIF.
+# gifski_row WHAT GIF MOVIE [OPTIONS...]: gifski on every screen of the movie (exported with the options
+# as numbered pictures, repeats and all, since our GIF holds a repeat in the frame before), at the
+# viewer's pace, beside our GIF.
 gifski_row() {
-  local what=$1 ours=$2 size
+  local what=$1 ours=$2 movie=$3 size
+  shift 3
   if [ -z "$gifski" ]; then
     row "$what vs gifski (kB)" "" "gifski cannot be installed (npm) or run here" "" "<= 1.0"
     return
   fi
   size=$(gif_size "$ours")
   rm -rf "$WORK/frames" && mkdir "$WORK/frames"
-  ffmpeg -v error -i "$ours" -fps_mode passthrough -pix_fmt gray "$WORK/frames/f%05d.png"
+  "$BIN/chunkmovie" export "$movie" "$@" -q -o "$WORK/frames/f%05d.png"
   measure gifski_run "$gifski" -q --quality 100 -W "${size%x*}" -H "${size#*x}" --fps 35.043 -o "$WORK/gifski.gif" \
     "$WORK"/frames/*.png
   local same=no
@@ -86,15 +89,15 @@ if ! command -v ffmpeg >/dev/null || [ ! -x "$BIN/chunkmovie" ]; then
   row "export to GIF" "" "ffmpeg or chunkmovie missing" "" ""
 else
   gif_pair "export 2000 frames 80x50 to a 320x200 GIF" 2000 1 "<= 0.5"
-  gifski_row "the same GIF" "$WORK/ours.gif"
+  gifski_row "the same GIF" "$WORK/ours.gif" "$WORK/gif.cmv" --scale 1
   gif_pair "export 16000 frames 80x50 to a 320x200 GIF" 16000 1 "<= 0.5"
   gif_pair "export 300 frames 80x50 to a 960x720 GIF (the default size)" 300 default "<= 0.5"
-  gifski_row "the same GIF" "$WORK/ours.gif"
+  gifski_row "the same GIF" "$WORK/ours.gif" "$WORK/gif.cmv"
   footage=/usr/share/doc/opencv-doc/examples/data/vtest.avi
   if [ -r "$footage" ]; then
     "$BIN/chunkmovie" import "$footage" -q -o "$WORK/clip.cmv"
     "$BIN/chunkmovie" export "$WORK/clip.cmv" --scale 1 -q -o "$WORK/ours.gif"
-    gifski_row "export of vtest.avi imported, 320x200" "$WORK/ours.gif"
+    gifski_row "export of vtest.avi imported, 320x200" "$WORK/ours.gif" "$WORK/clip.cmv" --scale 1
     rm -f "$WORK/clip.cmv"
   fi
   rm -f "$WORK/gif.cmv" "$WORK/ours.gif"
