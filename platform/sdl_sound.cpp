@@ -2,6 +2,7 @@
 
 #include "platform/sdl_library.h"
 #include "platform/sound_output.h"
+#include "platform/standard_error_silenced.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ std::unique_ptr<SoundOutput> OpenSoundOutput(std::string& why) {
   }
   // The break signals belong to the program, not to SDL.
   sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The sound libraries' own complaints (ALSA's, a line for every step of a
+  // configuration without a card) stay off standard error: why is said once.
+  const StandardErrorSilenced quiet;
   if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) {
     why = sdl->GetError();
     return nullptr;

@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +8,7 @@
 #include <utility>
 
 #include "platform/sdl_library.h"
+#include "platform/standard_error_silenced.h"
 #include "platform/window_backend.h"
 
 namespace {
@@ -62,29 +60,6 @@ SDL_Renderer* CreateRenderer(const SdlLibrary& sdl, SDL_Window* window) {
   if (renderer != nullptr) sdl.DestroyRenderer(renderer);
   return sdl.CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
-
-// While the video library starts and opens its window, the complaints it and
-// the display libraries print themselves (a display that does not answer,
-// XDG_RUNTIME_DIR not set) are kept off standard error: a window that does
-// not open is a choice of the screen, said as such where it matters.
-class StandardErrorSilenced {
- public:
-  StandardErrorSilenced() : saved_(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
-    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && nowhere >= 0) ::dup2(nowhere, STDERR_FILENO);
-    if (nowhere >= 0) ::close(nowhere);
-  }
-  ~StandardErrorSilenced() {
-    if (saved_ < 0) return;
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-  }
-  StandardErrorSilenced(const StandardErrorSilenced&) = delete;
-  StandardErrorSilenced& operator=(const StandardErrorSilenced&) = delete;
-
- private:
-  int saved_;
-};
 
 class SdlWindow final : public WindowBackend {
  public:
