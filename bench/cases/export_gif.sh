@@ -8,7 +8,8 @@
 #   10 pictures, so most screens repeat the one before).
 # gifski is the npm package, installed for this run only under $WORK (set
 # GIFSKI to a gifski of your own instead); without npm or a network its rows say so.
-# The raw screens are our GIF decoded by ffmpeg, which is lossless.
+# The raw screens are our GIF decoded by ffmpeg, which is lossless; the bench's movie repeats no
+# screen, so each of its screens is a frame of the GIF.
 
 gif_screens() {  # gif_screens GIF RAW: every screen of a GIF, in grey
   ffmpeg -v error -y -i "$1" -fps_mode passthrough -f rawvideo -pix_fmt gray "$2"
@@ -37,6 +38,10 @@ else
   gifski=""
 fi
 [ -n "$gifski" ] && ! "$gifski" --version >/dev/null 2>&1 && gifski=""
+# Every side runs on the same eight of our processors (our GIF is coded by at most eight threads), so
+# other work on a shared machine moves neither side from processor to processor.
+cpus=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r a b; do seq "$a" "${b:-$a}"; done | head -8 |
+  paste -sd,)
 
 # gifski_row WHAT GIF MOVIE [OPTIONS...]: gifski on every screen of the movie (exported with the options
 # as numbered pictures, repeats and all, since our GIF holds a repeat in the frame before), at the
@@ -51,7 +56,7 @@ gifski_row() {
   size=$(gif_size "$ours")
   rm -rf "$WORK/frames" && mkdir "$WORK/frames"
   "$BIN/chunkmovie" export "$movie" "$@" -q -o "$WORK/frames/f%05d.png"
-  measure gifski_run "$gifski" -q --quality 100 -W "${size%x*}" -H "${size#*x}" --fps 35.043 -o "$WORK/gifski.gif" \
+  measure gifski_run taskset -c "$cpus" "$gifski" -q --quality 100 -W "${size%x*}" -H "${size#*x}" --fps 35.043 -o "$WORK/gifski.gif" \
     "$WORK"/frames/*.png
   local same=no
   [ "$(seen_screens "$ours")" = "$(seen_screens "$WORK/gifski.gif")" ] && same=yes
@@ -76,8 +81,8 @@ gif_pair() {
     filter=(-vf scale=960:720:flags=neighbor)
   fi
   cat "$WORK/gif.cmv" "$WORK/screens.raw" >/dev/null
-  paired 5 gif "/usr/bin/time -f %M -o '$WORK/ours.rss' '$BIN/chunkmovie' export '$WORK/gif.cmv' $options -q -o '$WORK/ours.gif'" \
-    "/usr/bin/time -f %M -o '$WORK/peer.rss' ffmpeg -v error -y -f rawvideo -pix_fmt gray -s 320x200 -framerate 35.043 -i '$WORK/screens.raw' ${filter[*]} '$WORK/peer.gif'"
+  paired 5 gif "taskset -c $cpus /usr/bin/time -f %M -o '$WORK/ours.rss' '$BIN/chunkmovie' export '$WORK/gif.cmv' $options -q -o '$WORK/ours.gif'" \
+    "taskset -c $cpus /usr/bin/time -f %M -o '$WORK/peer.rss' ffmpeg -v error -y -f rawvideo -pix_fmt gray -s 320x200 -framerate 35.043 -i '$WORK/screens.raw' ${filter[*]} '$WORK/peer.gif'"
   local ours_rss peer_rss
   ours_rss=$(cat "$WORK/ours.rss") peer_rss=$(cat "$WORK/peer.rss")
   row "$what vs ffmpeg from raw screens (wall s, median of 5 pairs)" "$gif_ours" "$gif_peer" "$gif_ratio" \
