@@ -73,12 +73,14 @@ double EncoderMegabytes(PictureSize size, double threads) {
   return area * (37 + 8 * threads + 2.4 * VideoLookahead);
 }
 
+// The threads an H.264 encoder chooses by itself for these processors: three for each two.
+unsigned OwnThreads(unsigned processors) { return std::max(1u, processors * 3 / 2); }
+
 // The encoders of the runs coded at once hold no more than half again what
-// one encoder holds with the threads it would choose by itself for these
-// processors (three for each two); at least one run. A run's screens add
-// 2 MB, at a bit a pixel.
+// one encoder holds with its own threads for these processors; at least one
+// run. A run's screens add 2 MB, at a bit a pixel.
 unsigned VideoRunsInMemory(PictureSize size, unsigned codecThreads, unsigned processors) {
-  const double bound = 1.5 * EncoderMegabytes(size, processors * 3 / 2);
+  const double bound = 1.5 * EncoderMegabytes(size, OwnThreads(processors));
   return std::max(1u, static_cast<unsigned>(bound / EncoderMegabytes(size, codecThreads)));
 }
 // The H.264 encoder holds back at most this many pictures to code them out of order (its B-pictures).
@@ -374,9 +376,12 @@ class ScreenEncoder::Impl {
       rewritesDecodeTimes_ = true;
       // The processors shared among the runs' encoders.
       const unsigned shared = job_.Settings.Threads != 0 ? job_.Settings.Threads : processors;
-      const unsigned codecThreads = std::min((shared + sharing - 1) / sharing, MaxVideoRunThreads);
-      job_.CodecThreads = static_cast<int>(codecThreads);
+      unsigned codecThreads = std::min((shared + sharing - 1) / sharing, MaxVideoRunThreads);
       runThreads_ = std::min(sharing, VideoRunsInMemory(job_.Settings.Size, codecThreads, shared));
+      // A run coded alone has its encoder's own threads for all the processors,
+      // where one share of them left the rest idle (one of two processors).
+      if (runThreads_ == 1) codecThreads = OwnThreads(shared);
+      job_.CodecThreads = static_cast<int>(codecThreads);
       KeepLargeBlocksApart();
     }
     // The stream is described by an encoder of the kind, which goes on to code the screens when they are coded in turn.

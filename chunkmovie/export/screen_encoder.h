@@ -21,9 +21,9 @@
 // processor busy on pictures this small. At most four runs are coded at
 // once, their encoders sharing the processors and looking ahead 20 pictures,
 // fewer where their memory would pass half again that of one encoder with
-// the threads it chooses by itself. The screens waiting for an encoder are
-// held at a bit a pixel, so the whole takes the encoders' memory and little
-// more, however long the movie.
+// the threads it chooses by itself; a run coded alone has those threads.
+// The screens waiting for an encoder are held at a bit a pixel, so the whole
+// takes the encoders' memory and little more, however long the movie.
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
+#include <string>
 
 #include "chunkmovie/export/screen_geometry.h"
 #include "tests/test_files.h"
@@ -96,7 +98,7 @@ TEST(ScreenEncoder, AGifCodedByManyThreadsIsTheGifCodedByOne) {
   EXPECT_EQ(EncodeGif(dir.Path("seven.gif"), 7, pictures), one);
 }
 
-// Small pictures whose encoders each get one thread: as many runs are coded at once as there are processors.
+// The pictures coded as if by this many processors, shared among the runs coded at once.
 Bytes EncodeMp4(const std::string& path, unsigned processors, const std::vector<Bytes>& pictures) {
   EncoderSettings settings;
   settings.Area = settings.Size = {320, 200};
@@ -118,8 +120,28 @@ TEST(ScreenEncoder, AnMp4IsTheSameHoweverManyRunsAreCodedAtOnce) {
     }
     pictures.push_back(picture);
   }
-  const Bytes two = EncodeMp4(dir.Path("two.mp4"), 2, pictures);
-  EXPECT_EQ(EncodeMp4(dir.Path("four.mp4"), 4, pictures), two);
+  // Nine processors code two runs at once, twelve three, each encoder with three threads.
+  const Bytes nine = EncodeMp4(dir.Path("nine.mp4"), 9, pictures);
+  EXPECT_EQ(EncodeMp4(dir.Path("twelve.mp4"), 12, pictures), nine);
+}
+
+// The threads of an MP4's encoders, as the encoder writes them into the stream's options.
+int Mp4EncoderThreads(const Bytes& file) {
+  const std::string text(file.begin(), file.end());
+  const std::size_t at = text.find(" threads=");
+  return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 9);
+}
+
+TEST(ScreenEncoder, Mp4EncodersShareAllTheProcessors) {
+  ScratchDir dir;
+  const std::vector<Bytes> pictures(10, Bytes(320 * 200, 255));
+  // A run coded alone has the threads its encoder would choose for all the
+  // processors; runs at once have a share each, as before, so their files stay the same.
+  const std::pair<unsigned, int> cases[] = {{2, 3}, {3, 4}, {6, 2}, {15, 4}};
+  for (const auto& [processors, threads] : cases) {
+    EXPECT_EQ(Mp4EncoderThreads(EncodeMp4(dir.Path("a.mp4"), processors, pictures)), threads)
+        << processors << " processors";
+  }
 }
 
 TEST(ScreenEncoder, OutputKindsByExtensionInEitherCase) {
