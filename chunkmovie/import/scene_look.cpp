@@ -47,30 +47,49 @@ std::vector<double> GaussianTaps() {
   return taps;
 }
 
-// One pass of the Gaussian along lines of `count` values `step` apart; the edge value stands in beyond the edges.
-void BlurLine(const float* from, float* to, int count, std::ptrdiff_t step, const std::vector<double>& taps) {
+// One pass of the Gaussian down the columns of a grid, all columns side by
+// side so that the sums run in vector lanes; the edge row stands in beyond
+// the edges. Each value's sum takes its taps in the same order as one
+// column's alone would.
+void BlurDown(const float* from, float* to, int columns, int rows, const std::vector<double>& taps,
+              std::vector<double>& sums) {
   const int radius = static_cast<int>(taps.size()) - 1;
-  for (int i = 0; i < count; ++i) {
-    double sum = taps[0] * from[i * step];
+  const auto width = static_cast<std::size_t>(columns);
+  sums.resize(width);
+  for (int row = 0; row < rows; ++row) {
+    const float* middle = from + static_cast<std::size_t>(row) * width;
+    for (std::size_t c = 0; c < width; ++c) sums[c] = taps[0] * middle[c];
     for (int k = 1; k <= radius; ++k) {
-      sum += taps[static_cast<std::size_t>(k)] *
-             (from[std::max(i - k, 0) * step] + from[std::min(i + k, count - 1) * step]);
+      const float* above = from + static_cast<std::size_t>(std::max(row - k, 0)) * width;
+      const float* below = from + static_cast<std::size_t>(std::min(row + k, rows - 1)) * width;
+      const double tap = taps[static_cast<std::size_t>(k)];
+      for (std::size_t c = 0; c < width; ++c) sums[c] += tap * (above[c] + below[c]);
     }
-    to[i * step] = static_cast<float>(sum);
+    float* out = to + static_cast<std::size_t>(row) * width;
+    for (std::size_t c = 0; c < width; ++c) out[c] = static_cast<float>(sums[c]);
   }
 }
 
+// Rows become columns.
+void Transpose(const float* from, float* to, int columns, int rows) {
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      to[static_cast<std::size_t>(column) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(row)] =
+          from[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column)];
+    }
+  }
+}
+
+// Across, then down; across is down the grid turned on its side.
 void Blur(const std::vector<float>& values, int columns, int rows, std::vector<float>& blurred) {
   static const std::vector<double> taps = GaussianTaps();
-  std::vector<float> across(values.size());
-  for (int row = 0; row < rows; ++row) {
-    const std::size_t start = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns);
-    BlurLine(values.data() + start, across.data() + start, columns, 1, taps);
-  }
+  std::vector<double> sums;
+  std::vector<float> turned(values.size()), turnedAcross(values.size()), across(values.size());
+  Transpose(values.data(), turned.data(), columns, rows);
+  BlurDown(turned.data(), turnedAcross.data(), rows, columns, taps, sums);
+  Transpose(turnedAcross.data(), across.data(), rows, columns);
   blurred.resize(values.size());
-  for (int column = 0; column < columns; ++column) {
-    BlurLine(across.data() + column, blurred.data() + column, rows, columns, taps);
-  }
+  BlurDown(across.data(), blurred.data(), columns, rows, taps, sums);
 }
 
 // A chunk of a screen that is a whole number of sixteenths white (up to the sums' rounding).
@@ -84,9 +103,10 @@ bool IsWholeSixteenths(float light) {
 double ShadowPowerFor(const std::vector<float>& coded) {
   // A chunk below the first level's threshold rises out of black under every power up to its own critical one.
   const double risesAt = (ShownCoded(0) + ShownCoded(1)) / 2;
+  const double risesLog = std::log(risesAt / Knee);
   std::vector<double> critical;
   for (const float value : coded) {
-    if (value > 0 && value < risesAt) critical.push_back(std::log(risesAt / Knee) / std::log(value / Knee));
+    if (value > 0 && value < risesAt) critical.push_back(risesLog / std::log(value / Knee));
   }
   const auto allowed = static_cast<std::size_t>(MostRisen * static_cast<double>(coded.size()));
   if (critical.size() <= allowed) return FullPower;
