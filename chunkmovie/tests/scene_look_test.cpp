@@ -33,6 +33,87 @@ std::vector<std::uint8_t> Shown(SceneLook& look, const std::vector<float>& means
   return levels;
 }
 
+// A grid that is wider than high, so that a row and a column taken for each other show.
+constexpr int Wide = 50, High = 30;
+const Placement WideGrid{0, 0, 1, 1, 0, 0, Wide, High};
+
+template <typename Coded>
+std::vector<std::uint8_t> ShownWide(Coded coded) {
+  std::vector<float> means(static_cast<std::size_t>(Wide) * High);
+  for (int row = 0; row < High; ++row) {
+    for (int column = 0; column < Wide; ++column) {
+      means[static_cast<std::size_t>(row * Wide + column)] = static_cast<float>(SrgbToLinear(coded(column, row)));
+    }
+  }
+  std::vector<std::uint8_t> levels(means.size());
+  SceneLook look(35);
+  look.Map(means.data(), WideGrid, Wide, High, true, DitherMode::None, false, levels.data());
+  return levels;
+}
+
+TEST(SceneLook, TheEdgesKeptAroundAChunkAreAlikeEveryWay) {
+  // One bright chunk on a grey just above level 2, seven chunks or more from
+  // the grid's edges: the neighbours it darkens to level 1 lie mirrored left
+  // and right, up and down.
+  constexpr int X = 20, Y = 12;
+  const std::vector<std::uint8_t> levels =
+      ShownWide([](int column, int row) { return column == X && row == Y ? 1.0 : 0.24; });
+  auto at = [&](int column, int row) { return levels[static_cast<std::size_t>(row * Wide + column)]; };
+  const std::uint8_t grey = at(0, 0);
+  EXPECT_NE(at(X + 1, Y), grey) << "the bright chunk's neighbours are moved away from it";
+  for (int dy = -7; dy <= 7; ++dy) {
+    for (int dx = -7; dx <= 7; ++dx) {
+      EXPECT_EQ(at(X + dx, Y + dy), at(X - dx, Y + dy)) << dx << "," << dy;
+      EXPECT_EQ(at(X + dx, Y + dy), at(X + dx, Y - dy)) << dx << "," << dy;
+    }
+  }
+  for (int row = 0; row < High; ++row) {
+    for (int column = 0; column < Wide; ++column) {
+      if (std::abs(column - X) > 6 || std::abs(row - Y) > 6) {
+        ASSERT_EQ(at(column, row), grey) << column << "," << row;
+      }
+    }
+  }
+}
+
+TEST(SceneLook, BeyondTheGridsEdgesTheEdgeChunksStandIn) {
+  // A picture that changes only across shows alike in every row, the first and
+  // last too; one that changes only down, in every column.
+  auto across = [](int column, int) { return column < 25 ? 0.15 + 0.01 * column : 0.7; };
+  auto down = [](int, int row) { return row < 15 ? 0.15 + 0.02 * row : 0.7; };
+  const std::vector<std::uint8_t> rows = ShownWide(across), columns = ShownWide(down);
+  for (int row = 1; row < High; ++row) {
+    for (int column = 0; column < Wide; ++column) {
+      ASSERT_EQ(rows[static_cast<std::size_t>(row * Wide + column)], rows[static_cast<std::size_t>(column)])
+          << column << "," << row;
+      ASSERT_EQ(columns[static_cast<std::size_t>(row * Wide + column)], columns[static_cast<std::size_t>(row * Wide)])
+          << column << "," << row;
+    }
+  }
+  EXPECT_NE(rows[24], rows[25]) << "the step across shows";
+  EXPECT_NE(columns[14 * Wide], columns[15 * Wide]) << "the step down shows";
+}
+
+TEST(SceneLook, APictureTurnedOverShowsTurnedOver) {
+  // The edges are kept alike at every side of the grid: a busy picture, mirrored
+  // left to right or top to bottom, shows the same levels mirrored.
+  auto busy = [](int column, int row) {
+    return 0.45 + 0.4 * std::sin(column * 0.7 + row * 0.3) * std::cos(row * 0.9 - column * 0.2);
+  };
+  const std::vector<std::uint8_t> levels = ShownWide(busy);
+  const std::vector<std::uint8_t> leftRight =
+      ShownWide([&](int column, int row) { return busy(Wide - 1 - column, row); });
+  const std::vector<std::uint8_t> upDown = ShownWide([&](int column, int row) { return busy(column, High - 1 - row); });
+  EXPECT_GE(std::set<std::uint8_t>(levels.begin(), levels.end()).size(), 8u);
+  for (int row = 0; row < High; ++row) {
+    for (int column = 0; column < Wide; ++column) {
+      const std::uint8_t level = levels[static_cast<std::size_t>(row * Wide + column)];
+      ASSERT_EQ(leftRight[static_cast<std::size_t>(row * Wide + Wide - 1 - column)], level) << column << "," << row;
+      ASSERT_EQ(upDown[static_cast<std::size_t>((High - 1 - row) * Wide + column)], level) << column << "," << row;
+    }
+  }
+}
+
 TEST(SceneLook, ADarkGradientKeepsItsSteps) {
   // A shadow from sRGB 0 to 77 across the top of a mid-grey frame: the linear look has only levels 0 and 1 for it.
   const std::vector<float> means = Frame([](int column, int row) { return row < 16 ? column / 79.0 * 0.3 : 0.5; });
