@@ -3,10 +3,11 @@
 # players a user would pick, timg -V and mpv --vo=tct, on the same clip and
 # terminal, and against decoding the clip alone on one thread (ffmpeg
 # -threads 1 -f null), the floor for the job. Each player runs the whole
-# clip, by turns, 5 rounds; the CPU (user and system) is the median. Beside
+# clip, by turns, 5 rounds, all on the same four processors; the CPU (user
+# and system) is the median, the ratio the median of the rounds'. Beside
 # them, import of the same clip: the decoding and sampling play shares with
-# it, on all of import's threads. Then the frames play drops for that clip,
-# and its peak memory for a movie of 60000 frames.
+# it, on as many threads as import takes there. Then the frames play drops
+# for that clip, and its peak memory for a movie of 60000 frames.
 play_rounds=5
 megamind=/usr/share/doc/opencv-doc/examples/data/Megamind.avi
 
@@ -20,44 +21,58 @@ ffmpeg -v error -y -i "$megamind" -vf scale=1920:1080,fps=30 -t 10 -c:v libx264 
 cat "$clip" >/dev/null  # every side starts from the page cache
 clip_seconds=10
 
+# Every side runs on the same four of our processors, so that other work on a shared machine moves none
+# of them from processor to processor (play uses two threads; the peers theirs, on those four).
+cpus=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r a b; do seq "$a" "${b:-$a}"; done | head -4 |
+  paste -sd,)
+
 # cpu_on_terminal COMMAND...: the CPU seconds of one whole run on the 160x50 terminal.
 cpu_on_terminal() {
   local cpu ran bytes
-  read -r cpu ran bytes < <("$BIN/pty_run" 160 50 8 16 $((clip_seconds + 20)) "$@")
+  read -r cpu ran bytes < <(taskset -c "$cpus" "$BIN/pty_run" 160 50 8 16 $((clip_seconds + 20)) "$@")
   echo "$cpu"
 }
 median_of() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
 
+# Each round runs every side once, by turns; a row gives the medians of the CPU and the median of the
+# rounds' own ratios, so that a moment of other work weighs on both sides of a round alike.
 ours=() timg_cpu=() mpv_cpu=() decode=() imported=()
+timg_ratio=() mpv_ratio=() decode_ratio=() import_ratio=()
 for ((round = 0; round < play_rounds; round++)); do
-  ours+=("$(cpu_on_terminal env CHUNKMOVIE_SCREEN=terminal "$BIN/chunkmovie" play "$clip")")
-  command -v timg >/dev/null && timg_cpu+=("$(cpu_on_terminal timg -V "$clip")")
-  command -v mpv >/dev/null &&
+  oc=$(cpu_on_terminal env CHUNKMOVIE_SCREEN=terminal "$BIN/chunkmovie" play "$clip")
+  ours+=("$oc")
+  if command -v timg >/dev/null; then
+    timg_cpu+=("$(cpu_on_terminal timg -V "$clip")")
+    timg_ratio+=("$(ratio "$oc" "${timg_cpu[-1]}")")
+  fi
+  if command -v mpv >/dev/null; then
     mpv_cpu+=("$(cpu_on_terminal mpv --vo=tct --really-quiet --no-audio --input-terminal=no "$clip")")
-  measure ff ffmpeg -v error -threads 1 -i "$clip" -f null -
+    mpv_ratio+=("$(ratio "$oc" "${mpv_cpu[-1]}")")
+  fi
+  measure ff taskset -c "$cpus" ffmpeg -v error -threads 1 -i "$clip" -f null -
   decode+=("$ff_cpu")
-  measure im "$BIN/chunkmovie" import -q "$clip" -o "$WORK/play1080.cmv"
+  decode_ratio+=("$(ratio "$oc" "$ff_cpu")")
+  measure im taskset -c "$cpus" "$BIN/chunkmovie" import -q "$clip" -o "$WORK/play1080.cmv"
   imported+=("$im_cpu")
+  import_ratio+=("$(ratio "$oc" "$im_cpu")")
 done
 oc=$(median_of "${ours[@]}")
 if ((${#timg_cpu[@]} > 0)); then
-  tc=$(median_of "${timg_cpu[@]}")
-  row "chunkmovie play vs timg -V, 1080p30 H.264 in a 160x50 terminal: CPU s for 10 s" "$oc" "$tc" \
-    "$(ratio "$oc" "$tc")" "<= 1.0"
+  row "chunkmovie play vs timg -V, 1080p30 H.264 in a 160x50 terminal: CPU s for 10 s" "$oc" \
+    "$(median_of "${timg_cpu[@]}")" "$(median_of "${timg_ratio[@]}")" "<= 1.0"
 else
   row "chunkmovie play vs timg -V" "$oc" "-" "-" "skipped: needs timg"
 fi
 if ((${#mpv_cpu[@]} > 0)); then
-  mc=$(median_of "${mpv_cpu[@]}")
-  row "chunkmovie play vs mpv --vo=tct, the same clip and terminal: CPU s" "$oc" "$mc" "$(ratio "$oc" "$mc")" "<= 0.35"
+  row "chunkmovie play vs mpv --vo=tct, the same clip and terminal: CPU s" "$oc" "$(median_of "${mpv_cpu[@]}")" \
+    "$(median_of "${mpv_ratio[@]}")" "<= 0.35"
 else
   row "chunkmovie play vs mpv --vo=tct" "$oc" "-" "-" "skipped: needs mpv"
 fi
-dc=$(median_of "${decode[@]}")
-row "chunkmovie play vs ffmpeg -threads 1 decoding the clip alone: CPU s" "$oc" "$dc" "$(ratio "$oc" "$dc")" "<= 1.3"
-ic=$(median_of "${imported[@]}")
-row "chunkmovie play vs chunkmovie import of the same clip (its decoding and sampling): CPU s" "$oc" "$ic" \
-  "$(ratio "$oc" "$ic")" "-"
+row "chunkmovie play vs ffmpeg -threads 1 decoding the clip alone: CPU s" "$oc" "$(median_of "${decode[@]}")" \
+  "$(median_of "${decode_ratio[@]}")" "<= 1.3"
+row "chunkmovie play vs chunkmovie import of the same clip (its decoding and sampling): CPU s" "$oc" \
+  "$(median_of "${imported[@]}")" "$(median_of "${import_ratio[@]}")" "-"
 
 # The frames dropped to keep the clip's time, as play counts them on the way out.
 "$BIN/pty_run" 160 50 8 16 $((clip_seconds + 20)) sh -c \
