@@ -7,6 +7,9 @@
 
 namespace {
 
+// Four lights side by side, each added and multiplied on its own.
+using Four = float __attribute__((vector_size(16)));
+
 void LumaLine(const PictureLight& picture, int y, int from, int to, float* light) {
   const LinearTable& toLinear = *picture.ToLinear;
   const std::uint8_t* pixels = picture.Planes[0] + y * picture.Strides[0];
@@ -203,11 +206,67 @@ void ChunkSampler::SumStraight(const PictureLight& picture, int y, float* sums, 
   const std::uint8_t* __restrict cb = picture.Planes[1] + chromaY * picture.Strides[1];
   const std::uint8_t* __restrict cr = picture.Planes[2] + chromaY * picture.Strides[2];
   const float* __restrict lightAt = table.Light.data();
-  // A column's way along its pixels: the next one, its weight, and the sums so far.
+  {
+    // The lines after these are asked for next: they are fetched while these are summed.
+    const int ahead = y + Lines;
+    if (ahead + Lines <= picture.Height) {
+      const int from = columns_.front().First, to = columns_.back().First + columns_.back().Count;
+      for (int line = 0; line < Lines; ++line) {
+        const std::uint8_t* pixels = picture.Planes[0] + (ahead + line) * picture.Strides[0];
+        for (int x = from; x < to; x += 64) __builtin_prefetch(pixels + x);
+      }
+      const int chromaAhead = ahead >> picture.ChromaShiftY;
+      const std::uint8_t* nextCb = picture.Planes[1] + chromaAhead * picture.Strides[1];
+      const std::uint8_t* nextCr = picture.Planes[2] + chromaAhead * picture.Strides[2];
+      for (int x = (from >> Shift) * Step; x < ((to - 1) >> Shift) * Step + 1; x += 64) {
+        __builtin_prefetch(nextCb + x);
+        __builtin_prefetch(nextCr + x);
+      }
+    }
+  }
+  // A column's way along its pixels: the next one, its weight, and the sums
+  // so far; and in Both, while it goes by whole chroma samples of two lines,
+  // the sums of both lines, the first's in lane 0 and the second's in lane 2.
   struct Walk {
     int X;
     const float* Weight;
     float First = 0, Second = 0;
+    Four Both{};
+  };
+  // The four pixels of a chroma sample of two lines are lit side by side,
+  // the two of a line (lanes 0 and 1, 2 and 3) added to its sum one after
+  // the other, so every light and sum is the one of lighting them one by one.
+  constexpr bool Square = Shift == 1 && Lines == 2;
+  const Four redShare = {RedShare, RedShare, RedShare, RedShare};
+  const Four blueShare = {BlueShare, BlueShare, BlueShare, BlueShare};
+  const auto square = [&](Walk& walk) {
+    const int chroma = walk.X >> Shift;
+    const std::uint64_t fromCr = table.FromCr[cr[chroma * Step]];
+    const std::uint64_t fromCb = table.FromCb[cb[chroma * Step]];
+    const float* red = lightAt + static_cast<std::int32_t>(fromCr);
+    const float* blue = lightAt + static_cast<std::int32_t>(fromCb);
+    const float* green = lightAt + (static_cast<std::int32_t>(fromCr >> 32) + static_cast<std::int32_t>(fromCb >> 32));
+    constexpr std::size_t Steps = YCbCrTable::StepsPerValue;
+    const std::size_t a = firstLuma[walk.X] * Steps, b = firstLuma[walk.X + 1] * Steps;
+    const std::size_t c = secondLuma[walk.X] * Steps, d = secondLuma[walk.X + 1] * Steps;
+    const Four r = {red[a], red[b], red[c], red[d]};
+    const Four g = {green[a], green[b], green[c], green[d]};
+    const Four u = {blue[a], blue[b], blue[c], blue[d]};
+    const Four light = g + redShare * (r - g) + blueShare * (u - g);
+    const Four weighed = Four{walk.Weight[0], walk.Weight[1], walk.Weight[0], walk.Weight[1]} * light;
+    walk.Both = (walk.Both + weighed) + __builtin_shufflevector(weighed, weighed, 1, 1, 3, 3);
+    walk.X += 2;
+    walk.Weight += 2;
+  };
+  // Into and out of Both.
+  const auto begin = [&](Walk& walk) {
+    if constexpr (Square) walk.Both = Four{walk.First, 0, walk.Second, 0};
+  };
+  const auto end = [&](Walk& walk) {
+    if constexpr (Square) {
+      walk.First = walk.Both[0];
+      walk.Second = walk.Both[2];
+    }
   };
   // The next Pixels pixels of a walk, which share one chroma sample.
   const auto step = [&]<int Pixels>(Walk& walk) {
@@ -229,7 +288,13 @@ void ChunkSampler::SumStraight(const PictureLight& picture, int y, float* sums, 
     walk.Weight += Pixels;
   };
   const auto one = [&](Walk& walk) { step.template operator()<1>(walk); };
-  const auto whole = [&](Walk& walk) { step.template operator()<Shared>(walk); };
+  const auto whole = [&](Walk& walk) {
+    if constexpr (Square) {
+      square(walk);
+    } else {
+      step.template operator()<Shared>(walk);
+    }
+  };
   // A column's pixels: those before the first whole chroma sample's, the
   // whole samples' pixels, and those of the last sample it takes only part of.
   struct Plan {
@@ -253,6 +318,8 @@ void ChunkSampler::SumStraight(const PictureLight& picture, int y, float* sums, 
     const Plan leftPlan = plan(columns_[column]), rightPlan = plan(columns_[column + 1]);
     ones(left, leftPlan.Lead);
     ones(right, rightPlan.Lead);
+    begin(left);
+    begin(right);
     const int both = std::min(leftPlan.Wholes, rightPlan.Wholes);
     for (int sample = 0; sample < both; ++sample) {
       whole(left);
@@ -260,6 +327,8 @@ void ChunkSampler::SumStraight(const PictureLight& picture, int y, float* sums, 
     }
     for (int sample = both; sample < leftPlan.Wholes; ++sample) whole(left);
     for (int sample = both; sample < rightPlan.Wholes; ++sample) whole(right);
+    end(left);
+    end(right);
     ones(left, leftPlan.Rest);
     ones(right, rightPlan.Rest);
     keep(column, left);
@@ -269,7 +338,9 @@ void ChunkSampler::SumStraight(const PictureLight& picture, int y, float* sums, 
     Walk walk = walkOf(columns_[column]);
     const Plan only = plan(columns_[column]);
     ones(walk, only.Lead);
+    begin(walk);
     for (int sample = 0; sample < only.Wholes; ++sample) whole(walk);
+    end(walk);
     ones(walk, only.Rest);
     keep(column, walk);
   }

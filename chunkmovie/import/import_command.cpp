@@ -8,6 +8,7 @@
 #include "chunkmovie/command_line/command_failure.h"
 #include "chunkmovie/command_line/help_screen.h"
 #include "chunkmovie/command_line/option_values.h"
+#include "chunkmovie/import/frame_hand_off.h"
 #include "chunkmovie/import/import_pipeline.h"
 #include "chunkmovie/import/import_settings.h"
 #include "chunkmovie/import/level_mapping.h"
@@ -110,24 +111,26 @@ int RunImport(const SubcommandLine& line, CommandStreams& streams) {
   SceneLook scene(settings.Timing.Rate);
   ProgressBar progress(streams, settings.Quiet);
   std::vector<std::string> warnings;
+  // Levels are found and written on a thread of their own while the next picture is sampled.
+  FrameHandOff writing([&](const ImportFrame& frame) {
+    if (frame.Levels) {
+      // A picture of levels (framesplit's, or --pictures'): its levels as they are, whatever the look.
+      MapLevels(frame.Means, frame.Place, settings.Size.Columns, settings.Size.Rows, LevelCurve{}, DitherMode::None,
+                levels.data());
+    } else if (settings.Chosen == Look::Scene) {
+      scene.Map(frame.Means, frame.Place, settings.Size.Columns, settings.Size.Rows, frame.FirstOfInput,
+                settings.Dither, settings.Curve.Invert, levels.data());
+    } else {
+      MapLevels(frame.Means, frame.Place, settings.Size.Columns, settings.Size.Rows, curve, settings.Dither,
+                levels.data());
+    }
+    movie.Write(levels.data());
+    if (pictures) pictures->Write(levels.data());
+  });
   const std::uint64_t frames = ImportFrames(
       settings.Inputs, settings.Size, settings.Fit, settings.Timing, progress,
-      [&](const ImportFrame& frame) {
-        if (frame.Levels) {
-          // A picture of levels (framesplit's, or --pictures'): its levels as they are, whatever the look.
-          MapLevels(frame.Means, frame.Place, settings.Size.Columns, settings.Size.Rows, LevelCurve{}, DitherMode::None,
-                    levels.data());
-        } else if (settings.Chosen == Look::Scene) {
-          scene.Map(frame.Means, frame.Place, settings.Size.Columns, settings.Size.Rows, frame.FirstOfInput,
-                    settings.Dither, settings.Curve.Invert, levels.data());
-        } else {
-          MapLevels(frame.Means, frame.Place, settings.Size.Columns, settings.Size.Rows, curve, settings.Dither,
-                    levels.data());
-        }
-        movie.Write(levels.data());
-        if (pictures) pictures->Write(levels.data());
-      },
-      warnings, FileOpener(settings), ThreadUse::Soonest);
+      [&](const ImportFrame& frame) { writing.Give(frame); }, warnings, FileOpener(settings), ThreadUse::Soonest);
+  writing.Finish();
   progress.Finish();
   if (!settings.Quiet) {
     for (const std::string& warning : warnings) WriteMessage(streams, "chunkmovie: warning: " + warning);
