@@ -29,7 +29,7 @@ else
   to_grey="-vf fps=35.043,scale=80:50:flags=area,format=gray -f rawvideo -y /dev/null"
   import_row() {  # import_row FOOTAGE SIZE SECONDS RUNS [OPTIONS]
     make_clip "$1" "$2" "$3" "$WORK/real.mp4"
-    paired "$4" real "taskset -c $six '$BIN/chunkmovie' import -q '$WORK/real.mp4' $5 -o '$WORK/real.cmv'" \
+    paired "$4" real "taskset -c $six '$BIN/chunkmovie' import -q '$WORK/real.mp4' ${5:-} -o '$WORK/real.cmv'" \
       "taskset -c $six ffmpeg -v error -i '$WORK/real.mp4' $to_grey"
     row "import $3 s of $2 H.264 ($1${5:+, $5}) vs ffmpeg to 80x50 grey, area (wall s, median of $4 pairs, 6 processors)" \
       "$real_ours" "$real_peer" "$real_ratio" "<= 1.0 (CPU s: $real_cpu_ours vs $real_cpu_peer, $real_cpu_ratio; goal <= 1.1)"
