@@ -444,8 +444,8 @@ int Play(const SubcommandLine& line, CommandStreams& streams, Platform& platform
                                 " frames dropped to keep the video's time");
     }
     if (const std::uint64_t leftOut = platform.PicturesLeftOut(); leftOut > 0) {
-      WriteMessage(streams,
-                   "chunkmovie play: " + std::to_string(leftOut) + " pictures left out while the terminal was behind");
+      WriteMessage(streams, "chunkmovie play: " + std::to_string(leftOut) + (leftOut == 1 ? " picture" : " pictures") +
+                                " left out while the terminal was behind");
     }
   }
   if (AllPictures(settings)) {

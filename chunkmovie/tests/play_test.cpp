@@ -460,7 +460,7 @@ TEST_P(PlayOverASlowLink, AKeyIsAnsweredAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, PlayOverASlowLink,
-                         testing::Values(SlowLinkEnd{"Quit", "q", 0, "pictures left out while the terminal was behind"},
+                         testing::Values(SlowLinkEnd{"Quit", "q", 0, " left out while the terminal was behind"},
                                          SlowLinkEnd{"Escape", "\x1b", 0, "chunkmovie import "},
                                          SlowLinkEnd{"Break", "\x03", 255, "chunkmovie: stopped by a break"}),
                          [](const testing::TestParamInfo<SlowLinkEnd>& info) { return std::string(info.param.Name); });
