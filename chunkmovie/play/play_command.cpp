@@ -430,6 +430,7 @@ int Play(const SubcommandLine& line, CommandStreams& streams, Platform& platform
       for (std::size_t i = 0; i < settings.Import.Inputs.size() && going; ++i) going = playback.PlayInput(i);
       if (playback.Shown() == before) break;  // a pass that shows nothing would loop for ever
     } while (going && settings.Loop);
+    if (going) player.LetLastFrameLast();
     dropped = player.Dropped();
     pictureFrames = playback.PictureFrames();
     warnings = std::move(playback.Warnings());

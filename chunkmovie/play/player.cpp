@@ -126,6 +126,13 @@ PlayRequest Player::Present(std::uint32_t retraces, bool droppable) {
 
 PlayRequest Player::Hold() { return Wait(true); }
 
+void Player::LetLastFrameLast() {
+  while (!resync_ && !paused_ && Now() < due_) {
+    platform_.WaitRetrace();
+    if (TakeKeys().What != PlayRequest::Next) return;
+  }
+}
+
 // Paused, or holding a still: until a key moves on.
 PlayRequest Player::Wait(bool holding) {
   holding_ = holding;

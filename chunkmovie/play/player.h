@@ -83,6 +83,8 @@ class Player {
   void SetLightRate(double framesPerSecond) { scene_ = sceneBefore_ = SceneLook(framesPerSecond); }
   // Keeps the frame shown until a key that is no look key (a still picture).
   PlayRequest Hold();
+  // The last frame shown stays its time, as every frame before it did; keys still end it.
+  void LetLastFrameLast();
   // Frames of another size from now on; the screen is cleared.
   void Resize(int columns, int rows);
   // A new pass of a movie: the screen is cleared, as the viewer does.

@@ -137,6 +137,7 @@ TEST_F(Play, ShowsTheFramesImportMakesAtTheirTime) {
     }
     EXPECT_NE(run.Err.find("0 of " + std::to_string(movie.Frames.size()) + " frames dropped"), std::string::npos)
         << run.Err;
+    EXPECT_EQ(run.Retraces, run.Shown.back().Retrace + c.Retraces) << "the last frame lasts its time too";
   }
 }
 
