@@ -101,6 +101,31 @@ void AddSeen(std::vector<Seen>& seen, Bytes picture, std::int64_t from, std::int
   }
 }
 
+// A screen and the retraces it is shown.
+using ScreenAndRetraces = std::pair<const Bytes*, std::uint32_t>;
+
+// The screens in turn from retrace 0, coded into a GIF by one thread and by
+// three, which must give the same file; the path of that file.
+std::string CodedByOneThreadAndByThree(const ScratchDir& dir, EncoderSettings settings,
+                                       const std::vector<ScreenAndRetraces>& screens) {
+  Bytes oneThread;
+  std::string path;
+  for (const unsigned threads : {1u, 3u}) {
+    path = dir.Path(std::to_string(threads) + ".gif");
+    settings.Threads = threads;
+    ScreenEncoder encoder(path, "screens.gif", OutputKind::Gif, settings);
+    std::uint64_t retrace = 0;
+    for (const auto& [screen, retraces] : screens) {
+      encoder.Add(screen->data(), retrace, retraces);
+      retrace += retraces;
+    }
+    encoder.Finish();
+    if (threads == 1) oneThread = ReadFile(path);
+  }
+  EXPECT_TRUE(ReadFile(path) == oneThread) << "the file depends on the number of threads";
+  return path;
+}
+
 TEST(GifWriter, EveryMomentShowsItsScreenToTheNearestHundredthWithEachRepeatFoldedIntoOneFrame) {
   std::mt19937 random(25);
   const std::vector<std::uint8_t> blackAndWhite{0, 255};
@@ -167,42 +192,25 @@ TEST(GifWriter, EveryMomentShowsItsScreenToTheNearestHundredthWithEachRepeatFold
     }
 
     ScratchDir dir;
-    Bytes oneThread;
-    for (const unsigned threads : {1u, 3u}) {
-      SCOPED_TRACE(std::to_string(threads) + " threads");
-      const std::string path = dir.Path(std::to_string(threads) + ".gif");
-      settings.Threads = threads;
-      ScreenEncoder encoder(path, "screens.gif", OutputKind::Gif, settings);
-      retrace = 0;
-      for (const Shown& shown : screens) {
-        encoder.Add(shown.Screen.data(), retrace, shown.Retraces);
-        retrace += shown.Retraces;
-      }
-      encoder.Finish();
-      if (threads == 1) {
-        oneThread = ReadFile(path);
-      } else {
-        EXPECT_TRUE(ReadFile(path) == oneThread) << "the file depends on the number of threads";
-      }
-
-      const DecodedGif decoded = DecodeWithFfmpeg(path);
-      EXPECT_TRUE(decoded.AllGrey);
-      ASSERT_EQ(decoded.Pictures.size(), decoded.Delays.size());
-      // One frame a picture, and no more but where its delay would pass the longest.
-      EXPECT_EQ(decoded.Pictures.size(), expected.size() + LongPictureFrames - 1);
-      std::vector<Seen> seen;
-      std::int64_t at = 0;
-      for (std::size_t i = 0; i < decoded.Pictures.size(); ++i) {
-        EXPECT_LE(decoded.Delays[i], 65535);
-        AddSeen(seen, decoded.Pictures[i], at, at + decoded.Delays[i]);
-        at += decoded.Delays[i];
-      }
-      ASSERT_EQ(seen.size(), expected.size());
-      for (std::size_t i = 0; i < seen.size(); ++i) {
-        EXPECT_TRUE(seen[i].Picture == expected[i].Picture) << "picture " << i;
-        EXPECT_EQ(seen[i].From, expected[i].From) << "picture " << i;
-        EXPECT_EQ(seen[i].Until, expected[i].Until) << "picture " << i;
-      }
+    std::vector<ScreenAndRetraces> timed;
+    for (const Shown& shown : screens) timed.push_back({&shown.Screen, shown.Retraces});
+    const DecodedGif decoded = DecodeWithFfmpeg(CodedByOneThreadAndByThree(dir, settings, timed));
+    EXPECT_TRUE(decoded.AllGrey);
+    ASSERT_EQ(decoded.Pictures.size(), decoded.Delays.size());
+    // One frame a picture, and no more but where its delay would pass the longest.
+    EXPECT_EQ(decoded.Pictures.size(), expected.size() + LongPictureFrames - 1);
+    std::vector<Seen> seen;
+    std::int64_t at = 0;
+    for (std::size_t i = 0; i < decoded.Pictures.size(); ++i) {
+      EXPECT_LE(decoded.Delays[i], 65535);
+      AddSeen(seen, decoded.Pictures[i], at, at + decoded.Delays[i]);
+      at += decoded.Delays[i];
+    }
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_TRUE(seen[i].Picture == expected[i].Picture) << "picture " << i;
+      EXPECT_EQ(seen[i].From, expected[i].From) << "picture " << i;
+      EXPECT_EQ(seen[i].Until, expected[i].Until) << "picture " << i;
     }
   }
 }
@@ -256,29 +264,13 @@ TEST(GifWriter, RepeatsFoldIntoOneFrameAndALongPictureTakesFramesOfTheLongestDel
       expectedPictures.insert(expectedPictures.end(), std::size_t(frames.Count), frames.Picture);
       expectedDelays.insert(expectedDelays.end(), std::size_t(frames.Count), frames.Delay);
     }
-    Bytes oneThread;
-    for (const unsigned threads : {1u, 3u}) {
-      SCOPED_TRACE(std::to_string(threads) + " threads");
-      const std::string path = dir.Path(std::to_string(threads) + ".gif");
-      settings.Threads = threads;
-      ScreenEncoder encoder(path, "screens.gif", OutputKind::Gif, settings);
-      std::uint64_t retrace = 0;
-      for (const auto& [picture, retraces] : c.Screens) {
-        encoder.Add(pictures[std::size_t(picture)].data(), retrace, retraces);
-        retrace += retraces;
-      }
-      encoder.Finish();
-      if (threads == 1) {
-        oneThread = ReadFile(path);
-      } else {
-        EXPECT_TRUE(ReadFile(path) == oneThread) << "the file depends on the number of threads";
-      }
-      const DecodedGif decoded = DecodeWithFfmpeg(path);
-      EXPECT_EQ(decoded.Delays, expectedDelays);
-      ASSERT_EQ(decoded.Pictures.size(), expectedPictures.size());
-      for (std::size_t i = 0; i < expectedPictures.size(); ++i) {
-        EXPECT_TRUE(decoded.Pictures[i] == pictures[std::size_t(expectedPictures[i])]) << "frame " << i;
-      }
+    std::vector<ScreenAndRetraces> timed;
+    for (const auto& [picture, retraces] : c.Screens) timed.push_back({&pictures[std::size_t(picture)], retraces});
+    const DecodedGif decoded = DecodeWithFfmpeg(CodedByOneThreadAndByThree(dir, settings, timed));
+    EXPECT_EQ(decoded.Delays, expectedDelays);
+    ASSERT_EQ(decoded.Pictures.size(), expectedPictures.size());
+    for (std::size_t i = 0; i < expectedPictures.size(); ++i) {
+      EXPECT_TRUE(decoded.Pictures[i] == pictures[std::size_t(expectedPictures[i])]) << "frame " << i;
     }
   }
 }

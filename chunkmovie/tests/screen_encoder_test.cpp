@@ -72,11 +72,13 @@ TEST(ScreenGeometry, CropAndScaleSizes) {
   }
 }
 
-Bytes EncodeGif(const std::string& path, unsigned threads, const std::vector<Bytes>& pictures) {
+// The pictures, two retraces each, coded into path as if by this many processors
+// (an MP4's shared among the runs coded at once).
+Bytes Encode(const std::string& path, OutputKind kind, unsigned processors, const std::vector<Bytes>& pictures) {
   EncoderSettings settings;
   settings.Area = settings.Size = {320, 200};
-  settings.Threads = threads;
-  ScreenEncoder encoder(path, "test.gif", OutputKind::Gif, settings);
+  settings.Threads = processors;
+  ScreenEncoder encoder(path, kind == OutputKind::Gif ? "test.gif" : "test.mp4", kind, settings);
   for (std::size_t i = 0; i < pictures.size(); ++i) encoder.Add(pictures[i].data(), 2 * i, 2);
   encoder.Finish();
   return ReadFile(path);
@@ -93,20 +95,9 @@ TEST(ScreenEncoder, AGifCodedByManyThreadsIsTheGifCodedByOne) {
     for (std::size_t p = from; p < std::min(picture.size(), from + length); ++p) picture[p] = random() % 3 ? 0 : 255;
     pictures.push_back(picture);
   }
-  const Bytes one = EncodeGif(dir.Path("one.gif"), 1, pictures);
-  EXPECT_EQ(EncodeGif(dir.Path("four.gif"), 4, pictures), one);
-  EXPECT_EQ(EncodeGif(dir.Path("seven.gif"), 7, pictures), one);
-}
-
-// The pictures coded as if by this many processors, shared among the runs coded at once.
-Bytes EncodeMp4(const std::string& path, unsigned processors, const std::vector<Bytes>& pictures) {
-  EncoderSettings settings;
-  settings.Area = settings.Size = {320, 200};
-  settings.Threads = processors;
-  ScreenEncoder encoder(path, "test.mp4", OutputKind::Mp4, settings);
-  for (std::size_t i = 0; i < pictures.size(); ++i) encoder.Add(pictures[i].data(), 2 * i, 2);
-  encoder.Finish();
-  return ReadFile(path);
+  const Bytes one = Encode(dir.Path("one.gif"), OutputKind::Gif, 1, pictures);
+  EXPECT_EQ(Encode(dir.Path("four.gif"), OutputKind::Gif, 4, pictures), one);
+  EXPECT_EQ(Encode(dir.Path("seven.gif"), OutputKind::Gif, 7, pictures), one);
 }
 
 TEST(ScreenEncoder, AnMp4IsTheSameHoweverManyRunsAreCodedAtOnce) {
@@ -121,8 +112,8 @@ TEST(ScreenEncoder, AnMp4IsTheSameHoweverManyRunsAreCodedAtOnce) {
     pictures.push_back(picture);
   }
   // Nine processors code two runs at once, twelve three, each encoder with three threads.
-  const Bytes nine = EncodeMp4(dir.Path("nine.mp4"), 9, pictures);
-  EXPECT_EQ(EncodeMp4(dir.Path("twelve.mp4"), 12, pictures), nine);
+  const Bytes nine = Encode(dir.Path("nine.mp4"), OutputKind::Mp4, 9, pictures);
+  EXPECT_EQ(Encode(dir.Path("twelve.mp4"), OutputKind::Mp4, 12, pictures), nine);
 }
 
 // The threads of an MP4's encoders, as the encoder writes them into the stream's options.
@@ -139,7 +130,7 @@ TEST(ScreenEncoder, Mp4EncodersShareAllTheProcessors) {
   // processors; runs at once have a share each, as before, so their files stay the same.
   const std::pair<unsigned, int> cases[] = {{2, 3}, {3, 4}, {6, 2}, {15, 4}};
   for (const auto& [processors, threads] : cases) {
-    EXPECT_EQ(Mp4EncoderThreads(EncodeMp4(dir.Path("a.mp4"), processors, pictures)), threads)
+    EXPECT_EQ(Mp4EncoderThreads(Encode(dir.Path("a.mp4"), OutputKind::Mp4, processors, pictures)), threads)
         << processors << " processors";
   }
 }
