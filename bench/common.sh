@@ -17,9 +17,9 @@ measure() {
 }
 
 # best_of N PREFIX command...: the fastest wall time of N runs (PREFIX_wall) and their median
-# (PREFIX_median), after two warm-up runs, with hyperfine's microsecond timer when it is
-# installed (GNU time otherwise); the CPU time is the mean of the runs, the peak memory that
-# of one run under GNU time. hyperfine runs the command without a shell, split at blanks, so a
+# (PREFIX_median), after two warm-up runs, with hyperfine's timer when it is installed (this
+# shell's microsecond clock otherwise); the CPU time is the mean of the runs under hyperfine, else
+# that of one run, and the peak memory that of one run, under GNU time. hyperfine runs the command without a shell, split at blanks, so a
 # command with a blank inside an argument takes the GNU time road.
 best_of() {
   local runs=$1 prefix=$2
@@ -42,18 +42,23 @@ print("%.4f %.4f %.4f" % (r["min"], r["median"], r["user"] + r["system"]))' "$js
     printf -v "${prefix}_rss" '%s' "$one_rss"
     return
   fi
-  local best_wall="" best_cpu="" best_rss="" walls=()
+  # Walls from this shell's microsecond clock: GNU time counts in hundredths, which a quick command rounds to 0.
+  local best_wall="" walls=() start end took
+  "$@" >/dev/null 2>&1 </dev/null || true
+  "$@" >/dev/null 2>&1 </dev/null || true
   for ((i = 0; i < runs; i++)); do
-    measure one "$@"
-    walls+=("$one_wall")
-    if [ -z "$best_wall" ] || (($(echo "$one_wall < $best_wall" | bc -l))); then
-      best_wall=$one_wall best_cpu=$one_cpu best_rss=$one_rss
-    fi
+    start=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1 </dev/null || true
+    end=$EPOCHREALTIME
+    took=$(echo "$end - $start" | bc -l)
+    walls+=("$took")
+    if [ -z "$best_wall" ] || (($(echo "$took < $best_wall" | bc -l))); then best_wall=$took; fi
   done
+  measure one "$@"
   printf -v "${prefix}_wall" '%s' "$best_wall"
   printf -v "${prefix}_median" '%s' "$(printf '%s\n' "${walls[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")"
-  printf -v "${prefix}_cpu" '%s' "$best_cpu"
-  printf -v "${prefix}_rss" '%s' "$best_rss"
+  printf -v "${prefix}_cpu" '%s' "$one_cpu"
+  printf -v "${prefix}_rss" '%s' "$one_rss"
 }
 
 ratio() { echo "scale=2; $1 / ($2 + 0.0001)" | bc -l; }
