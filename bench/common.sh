@@ -61,6 +61,13 @@ print("%.4f %.4f %.4f" % (r["min"], r["median"], r["user"] + r["system"]))' "$js
   printf -v "${prefix}_rss" '%s' "$one_rss"
 }
 
+# first_processors N: the first N processors this shell may run on, as taskset -c takes them (all of
+# them where there are fewer).
+first_processors() {
+  taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r a b; do seq "$a" "${b:-$a}"; done | head -"$1" |
+    paste -sd,
+}
+
 ratio() { echo "scale=2; $1 / ($2 + 0.0001)" | bc -l; }
 
 row() { printf '| %s | %s | %s | %s | %s |\n' "$1" "$2" "$3" "$4" "$5"; }

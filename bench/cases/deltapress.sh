@@ -24,8 +24,7 @@ paired 9 through_pipe "cat '$movie' | '$BIN/deltapress' /dev/stdin '$WORK/big.pm
   "cat '$movie' | cat >'$WORK/copy'"
 # The same floor on six processors and on two of them, each time also with a busy loop on every
 # one of those processors (a loaded machine: the tool and the floor share them alike).
-six=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r a b; do seq "$a" "${b:-$a}"; done | head -6 |
-  paste -sd,)
+six=$(first_processors 6)
 for cores in "$six" "$(echo "$six" | cut -d, -f1,2)"; do
   for load in idle loaded; do
     busy=()

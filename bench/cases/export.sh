@@ -47,11 +47,10 @@ row "export to a 960x720 MP4 vs ffmpeg, peak memory (KiB)" "$big_mp4_ours_rss" "
 # many), by turns (median of PAIRS paired runs), with the peak of each side's last run.
 mp4_on() {
   local count=$1 pairs=$2 cpus
-  cpus=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r a b; do seq "$a" "${b:-$a}"; done |
-    head -"$count" | paste -sd,)
+  cpus=$(first_processors "$count")
   count=$(echo "$cpus" | tr ',' '\n' | wc -l)
   paired "$pairs" mp4on "taskset -c $cpus /usr/bin/time -f %M -o '$WORK/ours.rss' '$BIN/chunkmovie' export '$movie' -q -o '$WORK/ours-big.mp4'" \
-    "taskset -c $cpus /usr/bin/time -f %M -o '$WORK/peer.rss' ffmpeg -v error -y ${raw_input[*]} -vf scale=960:720:flags=neighbor,format=yuv420p -x264-params rc-lookahead=20 '$WORK/peer-big.mp4'"
+    "taskset -c $cpus /usr/bin/time -f %M -o '$WORK/peer.rss' ffmpeg -v error -y ${raw_input[*]} -vf scale=960:720:flags=neighbor,format=yuv420p ${peer_mp4[*]} '$WORK/peer-big.mp4'"
   row "export to a 960x720 MP4 vs ffmpeg (wall s, median of $pairs pairs, $count processors)" "$mp4on_ours" "$mp4on_peer" \
     "$mp4on_ratio" "<= 1.0 (CPU s: $mp4on_cpu_ours vs $mp4on_cpu_peer, $mp4on_cpu_ratio; peak KiB: $(cat "$WORK/ours.rss") vs $(cat "$WORK/peer.rss"), $(ratio "$(cat "$WORK/ours.rss")" "$(cat "$WORK/peer.rss")"); goal <= 1.2)"
 }

@@ -40,8 +40,7 @@ fi
 [ -n "$gifski" ] && ! "$gifski" --version >/dev/null 2>&1 && gifski=""
 # Every side runs on the same eight of our processors (our GIF is coded by at most eight threads), so
 # other work on a shared machine moves neither side from processor to processor.
-cpus=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r a b; do seq "$a" "${b:-$a}"; done | head -8 |
-  paste -sd,)
+cpus=$(first_processors 8)
 
 # gifski_row WHAT GIF MOVIE [OPTIONS...]: gifski on every screen of the movie (exported with the options
 # as numbered pictures, repeats and all, since our GIF holds a repeat in the frame before), at the

@@ -23,8 +23,7 @@ clip_seconds=10
 
 # Every side runs on the same four of our processors, so that other work on a shared machine moves none
 # of them from processor to processor (play uses two threads; the peers theirs, on those four).
-cpus=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r a b; do seq "$a" "${b:-$a}"; done | head -4 |
-  paste -sd,)
+cpus=$(first_processors 4)
 
 # cpu_on_terminal COMMAND...: the CPU seconds of one whole run on the 160x50 terminal.
 cpu_on_terminal() {

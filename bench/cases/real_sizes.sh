@@ -13,8 +13,7 @@
 if ! command -v ffmpeg >/dev/null || [ ! -x "$BIN/chunkmovie" ]; then
   row "real sizes" "" "ffmpeg or chunkmovie missing" "" ""
 else
-  six=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r a b; do seq "$a" "${b:-$a}"; done | head -6 |
-    paste -sd,)
+  six=$(first_processors 6)
   two=$(echo "$six" | cut -d, -f1,2)
   samples=/usr/share/doc/opencv-doc/examples/data
   make_clip() {  # make_clip FOOTAGE SIZE SECONDS FILE
