@@ -37,8 +37,7 @@ class FrameMaker {
  private:
   // One part (the calling thread alone) where it keeps pace; 0: as many as suit the picture.
   int SamplerParts(const PictureShape& shape) const {
-    const double pixelsASecond = static_cast<double>(shape.Width) * shape.Height * rate_;
-    return threads_ == ThreadUse::Live && pixelsASecond <= OneThreadPixelsASecond ? 1 : 0;
+    return threads_ == ThreadUse::Live && KeepsPaceOnOneThread(shape.Width, shape.Height, rate_) ? 1 : 0;
   }
 
   FrameSize size_;

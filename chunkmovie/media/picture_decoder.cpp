@@ -283,8 +283,7 @@ int PictureDecoder::ThreadTypeFor(ThreadUse threads, int width, int height) cons
   if (threads == ThreadUse::Live) {
     const AVRational rate =
         av_->Stream->avg_frame_rate.num > 0 ? av_->Stream->avg_frame_rate : av_->Stream->r_frame_rate;
-    const double pixelsASecond = static_cast<double>(width) * height * (rate.den > 0 ? av_q2d(rate) : 0);
-    if (pixelsASecond > 0 && pixelsASecond <= OneThreadPixelsASecond) return 0;
+    if (KeepsPaceOnOneThread(width, height, rate.den > 0 ? av_q2d(rate) : 0)) return 0;
   }
   return FF_THREAD_FRAME | FF_THREAD_SLICE;
 }

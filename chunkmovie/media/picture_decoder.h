@@ -42,6 +42,11 @@ enum class ThreadUse {
 // in a quarter of a core, HEVC and VP9 in half of one, and samples it in a
 // third of one.
 inline constexpr double OneThreadPixelsASecond = 1920.0 * 1080 * 60;
+// True when pictures of width x height, `rate` a second, are within that; false where the rate is not known.
+inline bool KeepsPaceOnOneThread(double width, double height, double rate) {
+  const double pixelsASecond = width * height * rate;
+  return pixelsASecond > 0 && pixelsASecond <= OneThreadPixelsASecond;
+}
 
 class PictureDecoder {
  public:
