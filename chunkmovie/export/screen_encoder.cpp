@@ -65,13 +65,11 @@ constexpr unsigned MaxVideoRunThreads = 4;
 constexpr int VideoLookahead = 20;
 
 // An H.264 encoder at 960x720 holds about 37 MB, 8 MB more for each thread
-// of its own and 2.4 MB for each picture it looks ahead, in proportion to the
-// picture's area: 87 MB with one thread, 120 MB with four, 265 MB with the 22
-// it chooses by itself on 15 processors.
-double EncoderMegabytes(PictureSize size, double threads) {
-  const double area = static_cast<double>(size.Width) * size.Height / (960.0 * 720.0);
-  return area * (37 + 8 * threads + 2.4 * VideoLookahead);
-}
+// of its own and 2.4 MB for each picture it looks ahead: 87 MB with one
+// thread, 120 MB with four, 265 MB with the 22 it chooses by itself on 15
+// processors. At other sizes all of it goes with the picture's area, which
+// the bound below, a ratio of two such figures, leaves out.
+double EncoderMegabytes(double threads) { return 37 + 8 * threads + 2.4 * VideoLookahead; }
 
 // The threads an H.264 encoder chooses by itself for these processors: three for each two.
 unsigned OwnThreads(unsigned processors) { return std::max(1u, processors * 3 / 2); }
@@ -79,9 +77,9 @@ unsigned OwnThreads(unsigned processors) { return std::max(1u, processors * 3 / 
 // The encoders of the runs coded at once hold no more than half again what
 // one encoder holds with its own threads for these processors; at least one
 // run. A run's screens add 2 MB, at a bit a pixel.
-unsigned VideoRunsInMemory(PictureSize size, unsigned codecThreads, unsigned processors) {
-  const double bound = 1.5 * EncoderMegabytes(size, OwnThreads(processors));
-  return std::max(1u, static_cast<unsigned>(bound / EncoderMegabytes(size, codecThreads)));
+unsigned VideoRunsInMemory(unsigned codecThreads, unsigned processors) {
+  const double bound = 1.5 * EncoderMegabytes(OwnThreads(processors));
+  return std::max(1u, static_cast<unsigned>(bound / EncoderMegabytes(codecThreads)));
 }
 // The H.264 encoder holds back at most this many pictures to code them out of order (its B-pictures).
 constexpr std::int64_t MaxReorderedPictures = 4;
@@ -377,7 +375,7 @@ class ScreenEncoder::Impl {
       // The processors shared among the runs' encoders.
       const unsigned shared = job_.Settings.Threads != 0 ? job_.Settings.Threads : processors;
       unsigned codecThreads = std::min((shared + sharing - 1) / sharing, MaxVideoRunThreads);
-      runThreads_ = std::min(sharing, VideoRunsInMemory(job_.Settings.Size, codecThreads, shared));
+      runThreads_ = std::min(sharing, VideoRunsInMemory(codecThreads, shared));
       // A run coded alone has its encoder's own threads for all the processors,
       // where one share of them left the rest idle (one of two processors).
       if (runThreads_ == 1) codecThreads = OwnThreads(shared);
