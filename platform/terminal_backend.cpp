@@ -196,9 +196,11 @@ void TerminalBackend::Present(const std::uint8_t* videoMemory, const Dac& dac) {
     // Offered again at the next retrace, a picture left out counts once.
     const bool same =
         leftOutBefore && dac == leftOutDac_ && std::equal(leftOutPicture_.begin(), leftOutPicture_.end(), videoMemory);
-    if (!same) ++leftOut_;
-    leftOutPicture_.assign(videoMemory, videoMemory + ScreenBytes);
-    leftOutDac_ = dac;
+    if (!same) {
+      ++leftOut_;
+      leftOutPicture_.assign(videoMemory, videoMemory + ScreenBytes);
+      leftOutDac_ = dac;
+    }
     return;
   }
   out_.clear();

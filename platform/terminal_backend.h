@@ -59,9 +59,6 @@ class TerminalBackend final : public ScreenBackend {
 
   // What the terminal took so far.
   std::uint64_t BytesWritten() const { return bytesWritten_ + queue_.Handed(); }
-  // What the terminal has not read yet of what it was sent, as far as its
-  // answers tell; 0 until it answers.
-  std::uint64_t Backlog() const { return backlog_.Answers() ? backlog_.Backlog(sent_) : 0; }
   // The mode in use once graphics mode was entered.
   TerminalMode Mode() const { return mode_; }
 
